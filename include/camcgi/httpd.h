@@ -1,0 +1,143 @@
+/* The contract between the host web server and the request-handling library. */
+#ifndef CAMCGI_HTTPD_H
+#define CAMCGI_HTTPD_H
+
+#include <pthread.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One record per request, owned and filled by the host. */
+typedef struct httpd_fd {
+    int fd;                     /* client socket; -1 once a worker closed it */
+    FILE *stream;               /* buffered stream on the same socket, or NULL */
+    int taken_over;             /* 1 when a worker or another program owns the socket */
+    int force_remote;           /* non-zero: a peer of 127.0.0.1 counts as remote */
+    char url[64];               /* request target with its query, as received */
+    char peer_ip[512];          /* client address as text */
+    char method[64];            /* "GET", "POST", ... */
+    uint8_t range_requested;    /* non-zero when the request carried a byte range */
+    char content_type[64];      /* request Content-Type */
+    char extra_header[128];     /* further reply head lines, written by input functions */
+    char user_agent[256];       /* request User-Agent */
+    char reply_content_type[32];/* further head line placed after Content-Type */
+    char user_name[64];         /* caller's user name (login-query CGIs) */
+    char password[64];          /* caller's password, beside user_name */
+    char uid[32];               /* uid cookie of the request */
+    char cgi_file_name[128];    /* file name of a multipart upload */
+    char referer[512];          /* request Referer */
+    char *cgi_file_start;       /* uploaded file bytes inside upload_buffer */
+    void *upload_buffer;        /* heap buffer of an uploaded body */
+    int cgi_file_size;          /* uploaded file length in bytes */
+    uint32_t range_start;       /* first byte position of the range */
+    uint32_t range_end;         /* last byte position, inclusive; 0 = to the end */
+} httpd_fd;
+
+/* Results of authentication, input, validator and upload functions. */
+typedef enum CgiResultCode {
+    CGI_DONE = 1000,
+    CGI_VALID = 1001,
+    CGI_FAIL = 1002,
+    CGI_INVALID = 1003,
+    CGI_BAD_COMMAND = 1004,
+    CGI_UPLOAD_FORMAT = 1005,
+    CGI_UPLOAD_SIZE = 1006,
+    CGI_NO_MEMORY = 1008,
+    CGI_TIMEOUT = 1009,
+    CGI_WRITE_FAILED = 1010,
+    CGI_CRC_MISMATCH = 1011,
+    CGI_ERROR_PAGE_SENT = 1014,
+    CGI_SOCKET_ERROR = 1015,
+    CGI_NOT_FOUND = 1016,
+    CGI_NO_DATA = 1017
+} CgiResultCode;
+
+/* Levels a dispatch row or a login session demands; 0 in a row means no check. */
+typedef enum AccessLevel {
+    ACCESS_PTZ = 0x1000,
+    ACCESS_ANYONE = 0x10000,
+    ACCESS_VIEWER = 0x100000,
+    ACCESS_ADMIN = 0x1000000,
+    ACCESS_SUPER = 0x10000000,
+    ACCESS_NEVER = 0x11111111
+} AccessLevel;
+
+struct MimeHandlerRow;
+
+typedef int (*cgi_auth_fn)(const char *url, httpd_fd *conn, const char *authorization,
+                           int url_len, struct MimeHandlerRow *row, int flag);
+typedef int (*cgi_input_fn)(const char *method, const char *url, httpd_fd *conn,
+                            const char *authorization, int content_length);
+typedef void (*cgi_output_fn)(const char *path, httpd_fd *conn);
+
+/* One row of a dispatch table; a table ends with a row whose pattern is empty. */
+typedef struct MimeHandlerRow {
+    const char *pattern;
+    const char *alt_pattern;
+    const char *mime_type;
+    const char *extra_header;
+    cgi_input_fn input;
+    cgi_output_fn output;
+    cgi_auth_fn auth;
+    uint32_t access_level;
+    int www_mode;
+} MimeHandlerRow;
+
+/* Shared request buffers, allocated by cgi_lib_init. */
+#define GETPARAM_RESULT_SIZE 196608
+#define SETPARAM_RESULT_SIZE 4096
+#define PARAM_CGI_RESPONSE_SIZE 1024
+#define DO_FILE_LAST_ERROR_SIZE 8192
+#define POST_BUF_SIZE 10000
+
+extern char *getparam_result;
+extern char *setparam_result;
+extern char *param_cgi_response;
+extern char *do_file_last_error;
+extern char *post_buf;
+
+extern pthread_mutex_t cgi_lib_mutex;
+extern pthread_mutex_t snapshot_mutex;
+
+extern int vg_nBRASKCGI;
+extern int vg_nAUTHBRASKCGI;
+
+/* First flavour's dispatch tables. */
+extern MimeHandlerRow mime_web_handlers[];
+extern MimeHandlerRow mime_handlers[];
+
+/* Entry points called by the host. */
+int cgi_lib_init(void);
+int cgi_lib_uninit(void);
+int cgi_mime_handler(httpd_fd *conn, const char *path, const char *url, const char *authorization,
+                     int content_length, const char *method, int try_alternative);
+int handle_httpd_response_code(httpd_fd *conn, int code);
+
+int cgi_mutex_lock(void);
+int cgi_mutex_unlock(void);
+int cgi_snapshot_mutex_lock(void);
+int cgi_snapshot_mutex_unlock(void);
+
+/* Reply heads and error pages. */
+void gen_httpd_hdr(const MimeHandlerRow *row, const httpd_fd *conn, char *extra_lines, char *content_type);
+int my_send_headers(int fd, int status, const char *reason, const char *extra_lines,
+                    const char *content_type, int keep_alive);
+int my_send_error(int fd, int status, const char *reason, const char *extra_lines, const char *text);
+
+/* Request parsing and the key table. */
+int cgi_in(const char *method, const char *url, httpd_fd *conn, int content_length, const char *cgi_name);
+void init_cgi(char *query);
+char *get_cgi(const char *name);
+void set_cgi(char *name, char *value);
+void unescape(char *s);
+int match(const char *pattern, const char *text);
+int match_one(const char *pattern, int pattern_len, const char *text);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,53 @@
+#include "platform/clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+std::atomic<bool> g_fake{false};
+std::atomic<int64_t> g_fake_ms{0};       // monotonic milliseconds of the fake clock
+std::atomic<time_t> g_fake_start{0};
+}
+
+extern "C" time_t get_time(time_t *out)
+{
+    time_t t = g_fake.load(std::memory_order_acquire)
+                   ? g_fake_start.load() + g_fake_ms.load() / 1000
+                   : std::time(nullptr);
+    if (out)
+        *out = t;
+    return t;
+}
+
+int64_t monotonic_ms()
+{
+    if (g_fake.load(std::memory_order_acquire))
+        return g_fake_ms.load();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void sleep_ms(int64_t ms)
+{
+    if (ms <= 0)
+        return;
+    if (g_fake.load(std::memory_order_acquire)) {
+        g_fake_ms.fetch_add(ms);
+        std::this_thread::yield();
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void clock_use_fake(bool on, time_t start_time)
+{
+    g_fake_start.store(start_time);
+    g_fake_ms.store(0);
+    g_fake.store(on, std::memory_order_release);
+}
+
+void clock_advance_ms(int64_t ms)
+{
+    g_fake_ms.fetch_add(ms);
+}

@@ -1,0 +1,28 @@
+// The one way the system starts other programs. Outside input is quoted with shell_quote
+// or passed as separate arguments to run_argv, which uses no shell.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+std::string shell_quote(std::string_view word);
+
+int run_command(const std::string &line);                          // exit status, -1 when it could not run
+int run_command_output(const std::string &line, std::string &out); // captures standard output
+int run_argv(const std::vector<std::string> &argv, std::string *out = nullptr);
+
+enum class CommandBackend { real, simulated };
+void set_command_backend(CommandBackend backend);
+CommandBackend command_backend();
+
+// Simulated backend: nothing runs. Each command line is recorded in order (and appended to
+// <root>/.sim/commands.log); the answer comes from the first scripted prefix that matches.
+struct SimCommandReply {
+    int exit_code = 0;
+    std::string output;
+    std::vector<std::pair<std::string, std::string>> files;  // system path, content written by the command
+};
+void sim_script_command(const std::string &prefix, const SimCommandReply &reply);
+void sim_clear_script();
+std::vector<std::string> sim_recorded_commands();
+void sim_clear_recorded();

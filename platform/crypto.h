@@ -1,0 +1,16 @@
+// Thin wrappers over OpenSSL.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+extern "C" {
+// Decodes base64 text into buf (at most size bytes); decoded length, -1 on bad input or overflow.
+int b64_decode(const char *text, unsigned char *buf, int size);
+}
+std::string b64_encode(std::string_view data);
+// 16-byte HMAC-MD5 of data under key.
+std::string hmac_md5(std::string_view key, std::string_view data);
+std::string to_hex(std::string_view bytes);  // lower-case
+bool random_bytes(void *buf, size_t len);     // the system's random source
+bool constant_time_equal(std::string_view a, std::string_view b);

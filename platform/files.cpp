@@ -1,0 +1,140 @@
+#include "platform/files.h"
+
+#include "platform/path_root.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::atomic<bool> g_fail_rename{false};
+
+bool write_all(int fd, std::string_view data)
+{
+    const char *p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+}
+
+std::optional<std::string> read_file(std::string_view system_path)
+{
+    int fd = ::open(root_path(system_path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string out;
+    char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+bool write_file_atomic(std::string_view system_path, std::string_view data, mode_t mode)
+{
+    std::string target = root_path(system_path);
+    std::string tmp = target + ".tmp" + std::to_string(::getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    ::fchmod(fd, mode);  // umask must not widen or narrow what the caller asked for
+    bool ok = write_all(fd, data) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && g_fail_rename.exchange(false))
+        ok = false;
+    if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    std::string dir = fs::path(target).parent_path().string();
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool append_file(std::string_view system_path, std::string_view data)
+{
+    int fd = ::open(root_path(system_path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = write_all(fd, data);
+    return (::close(fd) == 0) && ok;
+}
+
+bool remove_file(std::string_view system_path)
+{
+    std::string p = root_path(system_path);
+    return ::unlink(p.c_str()) == 0 || errno == ENOENT;
+}
+
+bool remove_tree(std::string_view system_path)
+{
+    std::error_code ec;
+    fs::remove_all(root_path(system_path), ec);
+    return !ec;
+}
+
+bool make_dirs(std::string_view system_path, mode_t mode)
+{
+    std::error_code ec;
+    fs::path p(root_path(system_path));
+    if (fs::is_directory(p, ec))
+        return true;
+    fs::create_directories(p, ec);
+    if (ec)
+        return false;
+    ::chmod(p.c_str(), mode);
+    return true;
+}
+
+bool copy_file(std::string_view from, std::string_view to)
+{
+    std::error_code ec;
+    fs::copy_file(root_path(from), root_path(to), fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+bool move_file(std::string_view from, std::string_view to)
+{
+    return ::rename(root_path(from).c_str(), root_path(to).c_str()) == 0;
+}
+
+bool file_exists(std::string_view system_path)
+{
+    struct stat st;
+    return ::stat(root_path(system_path).c_str(), &st) == 0;
+}
+
+void files_fail_next_rename(bool fail)
+{
+    g_fail_rename.store(fail);
+}

@@ -1,0 +1,20 @@
+// Native file operations on system paths, resolved under the path root.
+// These replace shell lines whose whole effect is on files (cp, mv, rm -f, cat > , mkdir -p, touch).
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+std::optional<std::string> read_file(std::string_view system_path);
+// Writes a temporary file beside the target, fsyncs it and renames it over the target.
+bool write_file_atomic(std::string_view system_path, std::string_view data, mode_t mode = 0644);
+bool append_file(std::string_view system_path, std::string_view data);
+bool remove_file(std::string_view system_path);          // rm -f: true when gone afterwards
+bool remove_tree(std::string_view system_path);          // rm -rf
+bool make_dirs(std::string_view system_path, mode_t mode = 0755);  // mkdir -p
+bool copy_file(std::string_view from, std::string_view to);
+bool move_file(std::string_view from, std::string_view to);
+bool file_exists(std::string_view system_path);
+// Test hook: makes the rename step of write_file_atomic fail, as a crash between write and rename would.
+void files_fail_next_rename(bool fail);

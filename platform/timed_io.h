@@ -1,0 +1,21 @@
+// Socket and file I/O with time-outs. A write never waits longer than its time-out.
+#pragma once
+#include <cstddef>
+
+extern "C" {
+// Bytes written; below 1 on failure or time-out.
+int write_with_timeout(int fd, const void *buf, int len, int timeout_ms);
+// Reads one line (up to and including "\n", at most size-1 bytes) and NUL-terminates it.
+// Bytes read; 0 or less on time-out or error. Never reads past the line's end.
+int fgets_with_timeout(int fd, char *buf, int size, int timeout_ms);
+// Reads what is available now (waits at most 100 ms); 0 or less when nothing more can be read.
+int safe_read(int fd, void *buf, int len);
+// 1 when fd becomes readable within timeout_ms, 0 on time-out, -1 on error.
+int can_read_with_timeout(int fd, int timeout_ms);
+// Size of a file (system path, under the path root); 0 or less when missing.
+long get_file_len(const char *path);
+}
+
+// Host hook: called after every successful timed write with the bytes written.
+using write_observer_fn = void (*)(int fd, const void *buf, int len);
+void set_write_observer(write_observer_fn fn);
