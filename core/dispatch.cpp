@@ -1,0 +1,102 @@
+// The first flavour's dispatcher: table choice, row search, authentication, input, head, output.
+#include "core/dispatch.h"
+
+#include "core/reply_head.h"
+#include "platform/nvram.h"
+
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+namespace {
+constexpr size_t kPathSize = 256;
+
+MimeHandlerRow *find_row(MimeHandlerRow *table, const char *text, int try_alternative)
+{
+    for (MimeHandlerRow *row = table; row->pattern && row->pattern[0]; ++row) {
+        if (match(row->pattern, text))
+            return row;
+        if (try_alternative && row->alt_pattern && match(row->alt_pattern, text))
+            return row;
+    }
+    return nullptr;
+}
+
+bool is_playback_url(const char *url)
+{
+    return std::strstr(url, "playcontinuousmp4.cgi") || std::strstr(url, "playmp4.cgi");
+}
+}
+
+bool is_page_path(const char *text)
+{
+    const char *asp = std::strstr(text, ".asp");
+    if (asp && asp[4] == '\0')
+        return true;
+    return std::strstr(text, "edevicedesc.xml") != nullptr;
+}
+
+int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table, httpd_fd *conn,
+                           const char *path, const char *url, const char *authorization,
+                           int content_length, const char *method, int try_alternative)
+{
+    char match_text[kPathSize] = {};
+    char extra_lines[kHeadExtraLinesSize] = {};
+    char content_type[kHeadContentTypeSize] = {};
+    if (!conn || !path)
+        return 404;
+    if (!url)
+        url = "";
+    if (!method)
+        method = "";
+    if (vg_nBRASKCGI < 0)
+        vg_nBRASKCGI = strcasecmp(nvram_safe_get("Brand.Brand").c_str(), "Brask") == 0 ? 1 : 0;
+
+    const char *p = path;
+    while (*p == '?')
+        ++p;
+    size_t len = std::strcspn(p, "?");
+    if (len >= kPathSize)
+        return 404;  // no row names a path this long
+    std::memcpy(match_text, p, len);
+
+    MimeHandlerRow *table = is_page_path(match_text) ? web_table : cgi_table;
+    MimeHandlerRow *row = find_row(table, match_text, try_alternative);
+    if (!row)
+        return 404;
+
+    if (row->auth &&
+        row->auth(url, conn, authorization, static_cast<int>(std::strlen(url)), row, 1) != CGI_DONE)
+        return 203;  // the authentication function has written its refusal
+    if (strcasecmp(method, "post") == 0 && !row->input)
+        return 501;
+    if (row->input) {
+        int r = row->input(method, url, conn, authorization, content_length);
+        if (r == CGI_FAIL)
+            return 500;
+        if (r != CGI_DONE)
+            return 200;  // the input function answered or took the connection
+    }
+    if (!row->output)
+        return 200;
+
+    gen_httpd_hdr(row, conn, extra_lines, content_type);
+    if (is_playback_url(url)) {
+        if (conn->range_requested)
+            my_send_headers(conn->fd, 206, "Partial Content", extra_lines, content_type, 1);
+        else
+            my_send_headers(conn->fd, 200, "Ok", extra_lines, content_type, 1);
+    } else {
+        my_send_headers(conn->fd, 200, "Ok", extra_lines, content_type, 0);
+    }
+    row->output(path, conn);
+    return 200;
+}
+
+extern "C" int cgi_mime_handler(httpd_fd *conn, const char *path, const char *url,
+                                const char *authorization, int content_length, const char *method,
+                                int try_alternative)
+{
+    return dispatch_first_flavour(mime_web_handlers, mime_handlers, conn, path, url, authorization,
+                                  content_length, method, try_alternative);
+}

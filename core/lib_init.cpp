@@ -1,0 +1,63 @@
+// Library start-up: the buffers that serve every request and the library-wide mutexes.
+#include "camcgi/httpd.h"
+#include "platform/syslog.h"
+
+#include <cstdlib>
+
+extern "C" {
+char *getparam_result = nullptr;
+char *setparam_result = nullptr;
+char *param_cgi_response = nullptr;
+char *do_file_last_error = nullptr;
+char *post_buf = nullptr;
+
+// Initialised once for the life of the process: a worker may still hold one across an uninit.
+pthread_mutex_t cgi_lib_mutex = PTHREAD_MUTEX_INITIALIZER;
+pthread_mutex_t snapshot_mutex = PTHREAD_MUTEX_INITIALIZER;
+
+int vg_nBRASKCGI = -1;
+int vg_nAUTHBRASKCGI = -1;
+}
+
+namespace {
+struct SharedBuffer {
+    char **ptr;
+    size_t size;
+};
+
+const SharedBuffer kBuffers[] = {
+    {&getparam_result, GETPARAM_RESULT_SIZE},
+    {&setparam_result, SETPARAM_RESULT_SIZE},
+    {&param_cgi_response, PARAM_CGI_RESPONSE_SIZE},
+    {&do_file_last_error, DO_FILE_LAST_ERROR_SIZE},
+    {&post_buf, POST_BUF_SIZE},
+};
+}
+
+extern "C" int cgi_lib_init(void)
+{
+    for (const SharedBuffer &b : kBuffers) {
+        if (*b.ptr)
+            continue;  // a second init keeps what the first made
+        *b.ptr = static_cast<char *>(std::calloc(1, b.size));
+        if (!*b.ptr) {
+            sys_log(LOG_ERR, "not enough memory");
+            return -1;
+        }
+    }
+    return 0;
+}
+
+extern "C" int cgi_lib_uninit(void)
+{
+    for (const SharedBuffer &b : kBuffers) {
+        std::free(*b.ptr);
+        *b.ptr = nullptr;
+    }
+    return 0;
+}
+
+extern "C" int cgi_mutex_lock(void) { return pthread_mutex_lock(&cgi_lib_mutex); }
+extern "C" int cgi_mutex_unlock(void) { return pthread_mutex_unlock(&cgi_lib_mutex); }
+extern "C" int cgi_snapshot_mutex_lock(void) { return pthread_mutex_lock(&snapshot_mutex); }
+extern "C" int cgi_snapshot_mutex_unlock(void) { return pthread_mutex_unlock(&snapshot_mutex); }

@@ -1,0 +1,199 @@
+// Request parsing: the query or body into the key table, and the table's readers.
+#include "camcgi/httpd.h"
+#include "core/key_table.h"
+#include "platform/timed_io.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <strings.h>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+struct KeyTable {
+    size_t capacity = 0;
+    std::vector<std::pair<char *, char *>> pairs;
+    std::unordered_map<std::string_view, size_t> index;
+    std::vector<std::unique_ptr<char[]>> owned;  // copies kept when a later parse reuses the text
+};
+
+std::unique_ptr<KeyTable> g_table;
+
+char *own_copy(KeyTable &t, const char *s)
+{
+    size_t n = std::strlen(s) + 1;
+    t.owned.push_back(std::make_unique<char[]>(n));
+    std::memcpy(t.owned.back().get(), s, n);
+    return t.owned.back().get();
+}
+
+// Re-points every pair at copies of its own, so the previous text may be overwritten.
+void detach_pairs(KeyTable &t)
+{
+    t.index.clear();
+    for (size_t i = 0; i < t.pairs.size(); ++i) {
+        t.pairs[i].first = own_copy(t, t.pairs[i].first);
+        t.pairs[i].second = own_copy(t, t.pairs[i].second);
+        t.index.emplace(t.pairs[i].first, i);
+    }
+}
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c - 'a' + 10;
+}
+
+void drain(int fd)
+{
+    char junk[128];
+    while (safe_read(fd, junk, sizeof junk) > 0) {
+    }
+}
+}
+
+size_t key_table_size()
+{
+    return g_table ? g_table->pairs.size() : 0;
+}
+
+bool key_table_exists()
+{
+    return g_table != nullptr;
+}
+
+extern "C" void unescape(char *s)
+{
+    if (!s)
+        return;
+    size_t len = std::strlen(s);
+    size_t out = 0;
+    for (size_t in = 0; in < len; ++in) {
+        char c = s[in];
+        if (c == '+') {
+            s[out++] = ' ';
+        } else if (c == '%' && in + 2 < len && std::isxdigit(static_cast<unsigned char>(s[in + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(s[in + 2]))) {
+            s[out++] = static_cast<char>(hex_value(s[in + 1]) * 16 + hex_value(s[in + 2]));
+            in += 2;
+        } else {
+            s[out++] = c;  // a "%" without two hex digits stays as it is
+        }
+    }
+    s[out] = '\0';
+}
+
+extern "C" void set_cgi(char *name, char *value)
+{
+    if (!g_table || !name || !value)
+        return;
+    KeyTable &t = *g_table;
+    if (t.index.count(name))
+        return;  // the first pair with a name wins
+    if (t.pairs.size() >= t.capacity)
+        return;  // beyond the table's capacity
+    t.pairs.emplace_back(name, value);
+    t.index.emplace(name, t.pairs.size() - 1);
+}
+
+extern "C" char *get_cgi(const char *name)
+{
+    if (!g_table || !name)
+        return nullptr;
+    auto it = g_table->index.find(name);
+    return it == g_table->index.end() ? nullptr : g_table->pairs[it->second].second;
+}
+
+extern "C" void init_cgi(char *query)
+{
+    if (!query) {
+        g_table.reset();
+        return;
+    }
+    size_t pieces = 1;
+    for (const char *p = query; *p; ++p)
+        pieces += (*p == '&');
+    if (g_table) {
+        detach_pairs(*g_table);
+    } else {
+        g_table = std::make_unique<KeyTable>();
+        g_table->capacity = pieces + 1;
+        g_table->pairs.reserve(g_table->capacity);
+        g_table->index.reserve(g_table->capacity);
+    }
+    char *piece = query;
+    for (size_t i = 0; i < pieces; ++i) {
+        char *amp = std::strchr(piece, '&');
+        if (amp)
+            *amp = '\0';
+        if (*piece) {
+            unescape(piece);
+            char *eq = std::strchr(piece, '=');
+            if (eq) {
+                *eq = '\0';
+                char *name = piece;
+                if (strncasecmp(name, "root.", 5) == 0)
+                    name += 5;
+                set_cgi(name, eq + 1);
+            }
+        }
+        if (!amp)
+            break;
+        piece = amp + 1;
+    }
+}
+
+extern "C" int cgi_in(const char *method, const char *url, httpd_fd *conn, int content_length,
+                      const char *cgi_name)
+{
+    if (!conn || !conn->stream)
+        return CGI_FAIL;
+    if (!post_buf) {
+        post_buf = static_cast<char *>(std::calloc(1, POST_BUF_SIZE));
+        if (!post_buf) {
+            fprintf(stderr, "Debug: cgi_parse:%d cgi_in : post_buf == NULL\n", __LINE__);
+            return CGI_FAIL;
+        }
+    }
+    if (method && strcasecmp(method, "post") == 0) {
+        int size = content_length < 9999 ? content_length + 1 : POST_BUF_SIZE;
+        if (size < 1)
+            size = 1;
+        post_buf[0] = '\0';
+        int n = fgets_with_timeout(conn->fd, post_buf, size, 2000);
+        drain(conn->fd);
+        if (n < 1)
+            return CGI_FAIL;
+        init_cgi(post_buf);
+        return CGI_DONE;
+    }
+    if (method && strcasecmp(method, "get") == 0) {
+        const char *u = url ? url : "";
+        const char *name = cgi_name ? cgi_name : "";
+        char with_mark[128];
+        snprintf(with_mark, sizeof with_mark, "%s?", name);
+        const char *query = nullptr;
+        if (const char *at = std::strstr(u, with_mark))
+            query = at + std::strlen(with_mark);
+        else if (const char *at2 = std::strstr(u, name))
+            query = at2 + std::strlen(name);
+        if (!query) {
+            drain(conn->fd);
+            return CGI_FAIL;
+        }
+        // post_buf holds at most 9,999 characters; a longer query is cut there.
+        snprintf(post_buf, POST_BUF_SIZE, "%s", query);
+        init_cgi(post_buf);
+        drain(conn->fd);
+        return CGI_DONE;
+    }
+    drain(conn->fd);
+    return CGI_DONE;
+}
