@@ -6,9 +6,10 @@ extern "C" {
 // Bytes written; below 1 on failure or time-out.
 int write_with_timeout(int fd, const void *buf, int len, int timeout_ms);
 // Reads one line (up to and including "\n", at most size-1 bytes) and NUL-terminates it.
-// Bytes read; 0 or less on time-out or error. Never reads past the line's end.
+// Bytes read; 0 or less on time-out or error. Never reads past the line's end. A line cut
+// short by the end of the stream is returned as far as it came; one cut short by silence is not.
 int fgets_with_timeout(int fd, char *buf, int size, int timeout_ms);
-// Reads what is available now (waits at most 100 ms); 0 or less when nothing more can be read.
+// Reads what is already available, without waiting; 0 or less when nothing more can be read.
 int safe_read(int fd, void *buf, int len);
 // 1 when fd becomes readable within timeout_ms, 0 on time-out, -1 on error.
 int can_read_with_timeout(int fd, int timeout_ms);

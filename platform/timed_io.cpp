@@ -1,0 +1,218 @@
+#include "platform/timed_io.h"
+
+#include "platform/no_sigpipe.h"
+#include "platform/path_root.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<write_observer_fn> g_write_observer{nullptr};
+
+// I/O waits use the real clock: the fake clock does not move while poll sleeps.
+class Deadline {
+public:
+    explicit Deadline(int timeout_ms)
+        : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms))
+    {
+    }
+    int left_ms() const
+    {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+        return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
+
+enum class Wait { ready, timed_out, failed };
+
+// Waits for events on fd until the deadline; POLLHUP and POLLERR count as ready for reads,
+// so that the read itself reports the end or the error.
+Wait wait_for(int fd, short events, const Deadline &deadline)
+{
+    for (;;) {
+        struct pollfd p = {fd, events, 0};
+        int n = ::poll(&p, 1, deadline.left_ms());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Wait::failed;
+        if (n == 0)
+            return Wait::timed_out;
+        if (p.revents & POLLNVAL)
+            return Wait::failed;
+        if ((events & POLLOUT) && (p.revents & (POLLERR | POLLHUP)))
+            return Wait::failed;
+        return Wait::ready;
+    }
+}
+
+bool is_socket(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool would_block(int err)
+{
+    return err == EAGAIN || err == EWOULDBLOCK;
+}
+
+// One non-blocking write step. On a blocking pipe a write of at most PIPE_BUF bytes after
+// POLLOUT does not wait, so larger writes go in pieces of that size.
+ssize_t write_step(int fd, bool socket, const char *p, size_t left)
+{
+    if (socket)
+        return ::send(fd, p, left, MSG_NOSIGNAL | MSG_DONTWAIT);
+    NoSigpipe guard;
+    return ::write(fd, p, left < PIPE_BUF ? left : PIPE_BUF);
+}
+
+}  // namespace
+
+extern "C" int write_with_timeout(int fd, const void *buf, int len, int timeout_ms)
+{
+    if (fd < 0 || len < 0 || (!buf && len > 0))
+        return -1;
+    if (len == 0)
+        return 0;
+    Deadline deadline(timeout_ms);
+    const bool socket = is_socket(fd);
+    const char *p = static_cast<const char *>(buf);
+    int done = 0;
+    while (done < len) {
+        Wait w = wait_for(fd, POLLOUT, deadline);
+        if (w == Wait::timed_out)
+            return 0;  // the rest would not fit in time: the stream is unusable, report failure
+        if (w == Wait::failed)
+            return -1;
+        ssize_t n = write_step(fd, socket, p + done, static_cast<size_t>(len - done));
+        if (n < 0 && (errno == EINTR || would_block(errno)))
+            continue;
+        if (n <= 0)
+            return -1;
+        if (write_observer_fn observe = g_write_observer.load())
+            observe(fd, p + done, static_cast<int>(n));
+        done += static_cast<int>(n);
+    }
+    return done;
+}
+
+extern "C" int fgets_with_timeout(int fd, char *buf, int size, int timeout_ms)
+{
+    if (!buf || size < 1)
+        return -1;
+    buf[0] = '\0';
+    if (fd < 0 || size < 2)
+        return -1;
+    Deadline deadline(timeout_ms);
+    const bool socket = is_socket(fd);
+    const int max = size - 1;
+    int got = 0;
+    while (got < max) {
+        Wait w = wait_for(fd, POLLIN, deadline);
+        if (w == Wait::timed_out)
+            got = -1;  // a line the sender never finished is not a line
+        if (w != Wait::ready)
+            break;
+        ssize_t n;
+        bool line_end = false;
+        if (socket) {
+            n = ::recv(fd, buf + got, static_cast<size_t>(max - got), MSG_PEEK | MSG_DONTWAIT);
+            if (n > 0) {
+                const void *nl = std::memchr(buf + got, '\n', static_cast<size_t>(n));
+                if (nl) {
+                    n = static_cast<const char *>(nl) - (buf + got) + 1;
+                    line_end = true;
+                }
+                // Take exactly the peeked bytes up to the line end; the rest stays queued.
+                n = ::recv(fd, buf + got, static_cast<size_t>(n), MSG_DONTWAIT);
+                if (n > 0 && buf[got + n - 1] != '\n')
+                    line_end = false;
+            }
+        } else {
+            n = ::read(fd, buf + got, 1);
+            if (n == 1 && buf[got] == '\n')
+                line_end = true;
+        }
+        if (n < 0 && (errno == EINTR || would_block(errno)))
+            continue;
+        if (n < 0) {
+            if (got == 0) {
+                buf[0] = '\0';
+                return -1;
+            }
+            break;
+        }
+        if (n == 0)
+            break;  // end of stream
+        got += static_cast<int>(n);
+        if (line_end)
+            break;
+    }
+    if (got < 0) {
+        buf[0] = '\0';
+        return 0;
+    }
+    buf[got] = '\0';
+    return got;
+}
+
+extern "C" int safe_read(int fd, void *buf, int len)
+{
+    if (fd < 0 || !buf || len <= 0)
+        return -1;
+    Deadline deadline(0);  // only what is already there: a drain must not delay every reply
+    for (;;) {
+        Wait w = wait_for(fd, POLLIN, deadline);
+        if (w == Wait::timed_out)
+            return 0;
+        if (w == Wait::failed)
+            return -1;
+        ssize_t n = is_socket(fd) ? ::recv(fd, buf, static_cast<size_t>(len), MSG_DONTWAIT)
+                                  : ::read(fd, buf, static_cast<size_t>(len));
+        if (n < 0 && (errno == EINTR || would_block(errno)))
+            continue;
+        return static_cast<int>(n);
+    }
+}
+
+extern "C" int can_read_with_timeout(int fd, int timeout_ms)
+{
+    if (fd < 0)
+        return -1;
+    switch (wait_for(fd, POLLIN, Deadline(timeout_ms))) {
+    case Wait::ready:
+        return 1;
+    case Wait::timed_out:
+        return 0;
+    case Wait::failed:
+        break;
+    }
+    return -1;
+}
+
+extern "C" long get_file_len(const char *path)
+{
+    if (!path)
+        return -1;
+    struct stat st;
+    if (::stat(root_path(path).c_str(), &st) != 0)
+        return -1;
+    return static_cast<long>(st.st_size);
+}
+
+void set_write_observer(write_observer_fn fn)
+{
+    g_write_observer.store(fn);
+}

@@ -1,0 +1,251 @@
+#include "platform/command_runner.h"
+
+#include "platform/files.h"
+#include "temp_root.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class CommandRunner : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        set_command_backend(CommandBackend::real);
+        sim_clear_script();
+        sim_clear_recorded();
+    }
+    void TearDown() override
+    {
+        set_command_backend(CommandBackend::real);
+        sim_clear_script();
+        sim_clear_recorded();
+    }
+    TempRoot root;
+};
+
+// Values a request could carry that must stay one literal shell word.
+const std::vector<std::string> kHostile = {
+    "",
+    "plain",
+    "it's",
+    "''",
+    "a b  c",
+    "$(touch pwned)",
+    "`touch pwned`",
+    "${HOME}$PATH",
+    "x; touch pwned",
+    "x && touch pwned || true",
+    "line1\nline2\n",
+    "\\'\\\"",
+    "-n",
+    "*",
+    "a|b>c<d&",
+};
+
+TEST(ShellQuote, Table)
+{
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", "''"},
+        {"abc", "'abc'"},
+        {"it's", "'it'\\''s'"},
+        {"'", "''\\'''"},
+        {"$(reboot)", "'$(reboot)'"},
+        {"`id`", "'`id`'"},
+        {"a\nb", "'a\nb'"},
+        {"a\"b\\c", "'a\"b\\c'"},
+        {"$HOME", "'$HOME'"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shell_quote(c.in), c.out) << c.in;
+}
+
+TEST_F(CommandRunner, DefaultBackendIsReal)
+{
+    EXPECT_EQ(command_backend(), CommandBackend::real);
+}
+
+TEST_F(CommandRunner, RealQuotedValueStaysOneLiteralArgument)
+{
+    for (const auto &v : kHostile) {
+        std::string out;
+        // Inside the root, so a "touch pwned" that ran would show there.
+        std::string line = "cd " + shell_quote(root.dir()) + " && set -- " + shell_quote(v) +
+                           "; printf '%s:%s' \"$#\" \"$1\"";
+        int rc = run_command_output(line, out);
+        EXPECT_EQ(rc, 0) << v;
+        EXPECT_EQ(out, "1:" + v) << v;
+    }
+    EXPECT_FALSE(file_exists("/pwned"));
+}
+
+TEST_F(CommandRunner, RealExitStatusAndOutput)
+{
+    EXPECT_EQ(run_command("exit 3"), 3);
+    EXPECT_EQ(run_command("true"), 0);
+    std::string out = "stale";
+    EXPECT_EQ(run_command_output("echo hello; echo to-stderr >&2", out), 0);
+    EXPECT_EQ(out, "hello\n");
+    EXPECT_EQ(run_command_output("printf 'a\\nb'; exit 7", out), 7);
+    EXPECT_EQ(out, "a\nb");
+}
+
+TEST_F(CommandRunner, RealRefusesLinesWithNul)
+{
+    EXPECT_EQ(run_command(std::string("true\0; false", 12)), -1);
+    EXPECT_EQ(run_argv({"printf", std::string("a\0b", 3)}), -1);
+}
+
+TEST_F(CommandRunner, RealArgvUsesNoShell)
+{
+    std::vector<std::string> argv = {"printf", "%s|"};
+    argv.insert(argv.end(), kHostile.begin(), kHostile.end());
+    std::string expected;
+    for (const auto &v : kHostile)
+        expected += v + "|";
+    std::string out;
+    EXPECT_EQ(run_argv(argv, &out), 0);
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(run_argv({"sh", "-c", "exit 5"}), 5);
+}
+
+TEST_F(CommandRunner, RealArgvFailures)
+{
+    EXPECT_EQ(run_argv({}), -1);
+    EXPECT_EQ(run_argv({""}), -1);
+    std::string out;
+    EXPECT_EQ(run_argv({"/nonexistent/program-that-is-not-there"}, &out), -1);
+    EXPECT_EQ(out, "");
+}
+
+TEST_F(CommandRunner, RealChildDoesNotInheritOpenDescriptors)
+{
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);  // no close-on-exec on purpose
+    std::string out;
+    std::string check = "test -e /proc/self/fd/" + std::to_string(sv[0]) + " && echo open || echo closed";
+    EXPECT_EQ(run_command_output(check, out), 0);
+    EXPECT_EQ(out, "closed\n");
+    ::close(sv[0]);
+    ::close(sv[1]);
+}
+
+TEST_F(CommandRunner, SimulatedRecordsInOrderAndRunsNothing)
+{
+    set_command_backend(CommandBackend::simulated);
+    std::string marker = root.path("/ran");
+    EXPECT_EQ(run_command("network lan_restart &"), 0);
+    EXPECT_EQ(run_command("touch " + marker), 0);
+    std::string out = "stale";
+    EXPECT_EQ(run_command_output("network dip_test 2>&1", out), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(run_argv({"tar", "-xf", "/tmp/a b.tar", "it's"}), 0);
+
+    std::vector<std::string> expected = {
+        "network lan_restart &",
+        "touch " + marker,
+        "network dip_test 2>&1",
+        "'tar' '-xf' '/tmp/a b.tar' 'it'\\''s'",
+    };
+    EXPECT_EQ(sim_recorded_commands(), expected);
+    EXPECT_FALSE(file_exists("/ran"));
+
+    auto log = read_file("/.sim/commands.log");
+    ASSERT_TRUE(log.has_value());
+    std::string lines;
+    for (const auto &e : expected)
+        lines += e + "\n";
+    EXPECT_EQ(*log, lines);
+
+    sim_clear_recorded();
+    EXPECT_TRUE(sim_recorded_commands().empty());
+}
+
+TEST_F(CommandRunner, SimulatedLogKeepsOneCommandALine)
+{
+    set_command_backend(CommandBackend::simulated);
+    run_command("echo a\necho b");
+    EXPECT_EQ(sim_recorded_commands(), std::vector<std::string>{"echo a\necho b"});
+    EXPECT_EQ(read_file("/.sim/commands.log").value_or(""), "echo a\\necho b\n");
+}
+
+TEST_F(CommandRunner, SimulatedScriptedReplies)
+{
+    set_command_backend(CommandBackend::simulated);
+    SimCommandReply report;
+    report.exit_code = 2;
+    report.output = "report ready\n";
+    report.files = {{"/tmp/selftest/report.txt", "ok\n"}, {"/tmp/out.pem", "PEM"}};
+    sim_script_command("openssl req", report);
+    SimCommandReply broad;
+    broad.output = "broad";
+    sim_script_command("openssl", broad);
+    SimCommandReply narrow;
+    narrow.output = "never";
+    sim_script_command("openssl req -new", narrow);  // scripted later: the earlier prefix wins
+
+    std::string out;
+    EXPECT_EQ(run_command_output("openssl req -new -out /tmp/out.pem", out), 2);
+    EXPECT_EQ(out, "report ready\n");
+    EXPECT_EQ(read_file("/tmp/selftest/report.txt").value_or(""), "ok\n");
+    EXPECT_EQ(read_file("/tmp/out.pem").value_or(""), "PEM");
+
+    EXPECT_EQ(run_command_output("openssl x509", out), 0);
+    EXPECT_EQ(out, "broad");
+    EXPECT_EQ(run_command_output("mount /dev/sda1", out), 0);
+    EXPECT_EQ(out, "");
+
+    SimCommandReply argv_reply;
+    argv_reply.exit_code = 9;
+    argv_reply.output = "argv";
+    sim_script_command("'iscsiadm' '-m'", argv_reply);
+    EXPECT_EQ(run_argv({"iscsiadm", "-m", "discovery"}, &out), 9);
+    EXPECT_EQ(out, "argv");
+
+    SimCommandReply changed;
+    changed.output = "changed";
+    sim_script_command("openssl", changed);  // scripting a prefix again replaces its reply
+    EXPECT_EQ(run_command_output("openssl x509", out), 0);
+    EXPECT_EQ(out, "changed");
+
+    sim_clear_script();
+    EXPECT_EQ(run_command_output("openssl req -new", out), 0);
+    EXPECT_EQ(out, "");
+}
+
+TEST_F(CommandRunner, ThreadsSimulatedRecordsEveryCommand)
+{
+    set_command_backend(CommandBackend::simulated);
+    constexpr int kThreads = 4, kEach = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kEach; ++i)
+                run_command("cmd " + std::to_string(t) + " " + std::to_string(i));
+        });
+    }
+    for (auto &th : threads)
+        th.join();
+    auto recorded = sim_recorded_commands();
+    ASSERT_EQ(recorded.size(), static_cast<size_t>(kThreads * kEach));
+    std::vector<int> next(kThreads, 0);
+    for (const auto &line : recorded) {
+        int t = 0, i = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "cmd %d %d", &t, &i), 2);
+        EXPECT_EQ(i, next[t]++) << "each thread's commands keep their order";
+    }
+    auto log = read_file("/.sim/commands.log").value_or("");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), kThreads * kEach);
+}
+
+}  // namespace
