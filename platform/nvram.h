@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct ParamSchemaRow;
 using param_validator_fn = int (*)(void *ctx, const char *value, const ParamSchemaRow *row, const char *key);
@@ -44,24 +45,40 @@ void nvram_register_validator(const char *name, param_validator_fn fn);
 
 std::string nvram_safe_get(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::optional<std::string> nvram_get(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// A null value unsets the key. Values stored without the modified mark cause no write of their
+// own; they go out with the next write of the store.
 int nvram_set(const char *key, const char *value);
 int nvram_set_no_modify_flag(const char *key, const char *value);
 int nvram_commit();
 int nvram_force_commit();
+// Deletes each comma-separated group (the key itself and keys under "group."); out receives the
+// groups that held keys, one a line. Returns the number of keys deleted.
 int nvram_delgroup(const char *list, char *out, int out_size);
+// "key=value\r\n" for each key of the comma-separated groups (empty: every key) in key order,
+// whole lines only, NUL-terminated within size. Returns the bytes written.
 int list_nvram_param(const char *group, char *out, int size);
+// The same with each password value enciphered under key (hexadecimal text, password-field cipher).
 int list_nvram_param_withAES(const char *key, const char *group, char *out, int size);
+// Backup body: 4-byte magic, key lines, checksum line. 0 when written.
 int copy_param_to_fd(FILE *stream);
+// 1000 when the body was intact and its settings replaced the stored ones.
 int restore_param_from_client(const char *buf, int len);
+// Finds key in a body past its magic (data + 4); the text must end in a NUL or the checksum line.
 int restore_file_safe_get(const char *buf, const char *key, char *out, int out_size);
+// "defaults" and "hard_defaults" put every key outside Properties. back to its default; the soft
+// one leaves the keys and groups of the soft-default keep list as they are.
 int restore_defaults(const char *kind);
+void nvram_set_soft_default_keep(const std::vector<std::string> &keys_and_groups);
+// Changes the default of key (kept across restarts and both defaults); key then reads it.
 int restore_defaults_nvram_set(const char *key, const char *value);
 void restore_defaults_brand();
+int restore_defaults_brand_calls();  // how often restore_defaults_brand was called
 
 // Opening and closing the store (the host and tests).
 struct StoreOptions {
     std::string file = "/mnt/mtd/settings.conf";     // system path of the persisted settings
     std::map<std::string, std::string> properties;   // product profile: Properties.* and default overrides
+    std::map<std::string, std::string> settings;     // set before start: new defaults that replace stored values
     int flush_delay_ms = 1000;                       // modified settings are written out this soon
 };
 bool nvram_open(const StoreOptions &options);
