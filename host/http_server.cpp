@@ -1,0 +1,381 @@
+#include "host/http_server.h"
+
+#include "host/event_loop.h"
+#include "host/reply_tracker.h"
+#include "host/request_head.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <event2/event.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <set>
+#include <string_view>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kDrainTimeoutMs = 2000;         // a closing client gets this long to stop sending
+constexpr size_t kDrainLimit = 1024 * 1024;   // nor more than this is read and dropped
+
+struct Connection {
+    HttpServer::Impl *server = nullptr;
+    int fd = -1;
+    FILE *stream = nullptr;  // owns fd: fclose closes both
+    std::string peer_ip;
+    struct event *ev = nullptr;
+    size_t drained = 0;
+};
+
+bool set_blocking(int fd, bool blocking)
+{
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0)
+        return false;
+    flags = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
+    return fcntl(fd, F_SETFL, flags) == 0;
+}
+
+template <size_t N>
+void copy_field(char (&dst)[N], std::string_view src)
+{
+    size_t n = src.size() < N - 1 ? src.size() : N - 1;
+    std::memcpy(dst, src.data(), n);
+    dst[n] = '\0';
+}
+
+// The path the dispatchers expect: the target without its leading "/", the root staying "/".
+std::string dispatch_path(const std::string &target)
+{
+    std::string_view rest = std::string_view(target).substr(1);
+    if (rest.empty() || rest.front() == '?')
+        return target;
+    return std::string(rest);
+}
+
+bool taken_over(const httpd_fd &rec)
+{
+    // Writers set the flag under this mutex; a worker may already run beside us.
+    cgi_mutex_lock();
+    bool taken = rec.taken_over != 0;
+    cgi_mutex_unlock();
+    return taken;
+}
+
+}  // namespace
+
+struct HttpServer::Impl {
+    DispatchFn dispatch;
+    HttpServerOptions options;
+    int listen_fd = -1;
+    uint16_t port = 0;
+    struct event *accept_ev = nullptr;
+    std::set<Connection *> conns;
+
+    void accept_all();
+    void on_readable(Connection *c, short what);
+    void serve(Connection *c, const RequestHead &head);
+    void bad_request(Connection *c);
+    void wait_for_head(Connection *c);
+    void begin_close(Connection *c);
+    void on_drain(Connection *c, short what);
+    void forget(Connection *c);
+    void close_now(Connection *c);
+
+    static void accept_cb(evutil_socket_t, short, void *arg) { static_cast<Impl *>(arg)->accept_all(); }
+    static void read_cb(evutil_socket_t, short what, void *arg)
+    {
+        Connection *c = static_cast<Connection *>(arg);
+        c->server->on_readable(c, what);
+    }
+    static void drain_cb(evutil_socket_t, short what, void *arg)
+    {
+        Connection *c = static_cast<Connection *>(arg);
+        c->server->on_drain(c, what);
+    }
+};
+
+HttpServer::HttpServer(DispatchFn dispatch, HttpServerOptions options) : impl_(std::make_unique<Impl>())
+{
+    impl_->dispatch = std::move(dispatch);
+    impl_->options = std::move(options);
+}
+
+HttpServer::~HttpServer()
+{
+    close();
+}
+
+uint16_t HttpServer::port() const
+{
+    return impl_->port;
+}
+
+bool HttpServer::start(std::string *error)
+{
+    auto fail = [&](const std::string &why) {
+        if (error)
+            *error = why;
+        if (impl_->listen_fd >= 0)
+            ::close(impl_->listen_fd);
+        impl_->listen_fd = -1;
+        return false;
+    };
+    event_base *base = event_loop_base();
+    if (!base)
+        return fail("the event loop is not open");
+    // A client that goes away mid-reply must not end the server.
+    signal(SIGPIPE, SIG_IGN);
+
+    struct sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(impl_->options.port);
+    if (inet_pton(AF_INET, impl_->options.host.c_str(), &addr.sin_addr) != 1)
+        return fail("not an IPv4 address: " + impl_->options.host);
+    impl_->listen_fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (impl_->listen_fd < 0)
+        return fail(std::string("socket: ") + strerror(errno));
+    int one = 1;
+    setsockopt(impl_->listen_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (bind(impl_->listen_fd, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr) != 0)
+        return fail("cannot listen on " + impl_->options.host + ":" + std::to_string(impl_->options.port) +
+                    ": " + strerror(errno));
+    if (listen(impl_->listen_fd, 128) != 0)
+        return fail(std::string("listen: ") + strerror(errno));
+    socklen_t len = sizeof addr;
+    if (getsockname(impl_->listen_fd, reinterpret_cast<struct sockaddr *>(&addr), &len) != 0)
+        return fail(std::string("getsockname: ") + strerror(errno));
+    impl_->port = ntohs(addr.sin_port);
+
+    impl_->accept_ev = event_new(base, impl_->listen_fd, EV_READ | EV_PERSIST, Impl::accept_cb, impl_.get());
+    if (!impl_->accept_ev || event_add(impl_->accept_ev, nullptr) != 0) {
+        if (impl_->accept_ev)
+            event_free(impl_->accept_ev);
+        impl_->accept_ev = nullptr;
+        return fail("cannot watch the listening socket");
+    }
+    return true;
+}
+
+void HttpServer::close()
+{
+    if (impl_->accept_ev)
+        event_free(impl_->accept_ev);
+    impl_->accept_ev = nullptr;
+    if (impl_->listen_fd >= 0)
+        ::close(impl_->listen_fd);
+    impl_->listen_fd = -1;
+    while (!impl_->conns.empty())
+        impl_->close_now(*impl_->conns.begin());
+}
+
+void HttpServer::Impl::accept_all()
+{
+    for (;;) {
+        struct sockaddr_in peer = {};
+        socklen_t len = sizeof peer;
+        int fd = accept4(listen_fd, reinterpret_cast<struct sockaddr *>(&peer), &len,
+                         SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;  // nothing more waiting, or out of descriptors until one closes
+        }
+        FILE *stream = fdopen(fd, "r+");
+        if (!stream) {
+            ::close(fd);
+            continue;
+        }
+        // Nobody reads through the stream; writes through it go out at fflush.
+        setvbuf(stream, nullptr, _IOFBF, BUFSIZ);
+        Connection *c = new Connection;
+        c->server = this;
+        c->fd = fd;
+        c->stream = stream;
+        char ip[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
+        c->peer_ip = ip;
+        conns.insert(c);
+        wait_for_head(c);
+    }
+}
+
+// The head is awaited edge-triggered: it is only peeked at, so nothing of a body is consumed,
+// and a new edge comes with each new piece a slow client sends.
+void HttpServer::Impl::wait_for_head(Connection *c)
+{
+    if (!c->ev)
+        c->ev = event_new(event_loop_base(), c->fd, EV_READ | EV_ET | EV_PERSIST | EV_CLOSED, read_cb, c);
+    if (!c->ev || event_add(c->ev, nullptr) != 0) {
+        close_now(c);
+        return;
+    }
+    // Bytes that came while the loop was busy with the last request raise no new edge.
+    event_active(c->ev, EV_READ, 0);
+}
+
+void HttpServer::Impl::on_readable(Connection *c, short what)
+{
+    char buf[kMaxRequestHead];
+    ssize_t n = recv(c->fd, buf, sizeof buf, MSG_PEEK);
+    if (n == 0) {
+        close_now(c);  // the client has gone
+        return;
+    }
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+            return;
+        close_now(c);
+        return;
+    }
+    size_t end = find_head_end(std::string_view(buf, static_cast<size_t>(n)));
+    if (end == std::string_view::npos) {
+        if (static_cast<size_t>(n) >= sizeof buf)
+            bad_request(c);  // more than a whole head without its end
+        else if (what & EV_CLOSED)
+            close_now(c);  // the client will send no more, and the head is not complete
+        return;
+    }
+    size_t got = 0;
+    while (got < end) {
+        ssize_t r = recv(c->fd, buf + got, end - got, 0);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            close_now(c);
+            return;
+        }
+        got += static_cast<size_t>(r);
+    }
+    std::optional<RequestHead> head = parse_request_head(std::string_view(buf, end));
+    if (!head) {
+        bad_request(c);
+        return;
+    }
+    serve(c, *head);
+}
+
+void HttpServer::Impl::serve(Connection *c, const RequestHead &head)
+{
+    event_del(c->ev);
+
+    httpd_fd rec;
+    std::memset(&rec, 0, sizeof rec);
+    rec.fd = c->fd;
+    rec.stream = c->stream;
+    rec.taken_over = 0;
+    rec.force_remote = options.local_tls_front ? 0 : 1;
+    copy_field(rec.url, head.target);
+    copy_field(rec.peer_ip, c->peer_ip);
+    copy_field(rec.method, head.method);
+    copy_field(rec.content_type, head.content_type);
+    copy_field(rec.user_agent, head.user_agent);
+    copy_field(rec.referer, head.referer);
+    copy_field(rec.uid, head.uid);
+    if (head.range) {
+        rec.range_requested = 1;
+        rec.range_start = head.range->start;
+        rec.range_end = head.range->end;
+    }
+    std::string path = dispatch_path(head.target);
+
+    // The library's timed I/O polls by itself and expects a blocking socket.
+    set_blocking(c->fd, true);
+    ReplyTracker reply;
+    watch_replies(c->fd, &reply);
+    int code = dispatch(&rec, path.c_str(), head.target.c_str(),
+                        head.authorization ? head.authorization->c_str() : nullptr, head.content_length,
+                        head.method.c_str());
+    if (code == 404 || code == 500 || code == 501)
+        handle_httpd_response_code(&rec, code);
+    unwatch_replies(c->fd);
+
+    if (taken_over(rec)) {
+        forget(c);  // its new owner closes socket and stream
+        return;
+    }
+    fflush(c->stream);
+    // A body the library left unread would be taken for the next request.
+    bool body_left = head.content_length > 0 || head.has_transfer_encoding;
+    if (request_wants_keep_alive(head) && reply.allows_keep_alive() && !body_left) {
+        set_blocking(c->fd, false);
+        wait_for_head(c);
+        return;
+    }
+    begin_close(c);
+}
+
+void HttpServer::Impl::bad_request(Connection *c)
+{
+    event_del(c->ev);
+    my_send_error(c->fd, 400, "Bad Request", nullptr, "Your request has bad syntax or cannot be read.");
+    begin_close(c);
+}
+
+// Closing with unread request bytes would reset the connection and could destroy the reply
+// before the client reads it: stop sending, drop what still comes for a while, then close.
+void HttpServer::Impl::begin_close(Connection *c)
+{
+    fflush(c->stream);
+    set_blocking(c->fd, false);
+    if (c->ev)
+        event_free(c->ev);
+    c->ev = nullptr;
+    if (shutdown(c->fd, SHUT_WR) != 0) {
+        close_now(c);
+        return;
+    }
+    c->ev = event_new(event_loop_base(), c->fd, EV_READ | EV_PERSIST, drain_cb, c);
+    struct timeval tv = {kDrainTimeoutMs / 1000, (kDrainTimeoutMs % 1000) * 1000};
+    if (!c->ev || event_add(c->ev, &tv) != 0) {
+        close_now(c);
+        return;
+    }
+    event_active(c->ev, EV_READ, 0);
+}
+
+void HttpServer::Impl::on_drain(Connection *c, short what)
+{
+    if (what & EV_TIMEOUT) {
+        close_now(c);
+        return;
+    }
+    char buf[4096];
+    for (;;) {
+        ssize_t n = recv(c->fd, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (n <= 0) {
+            close_now(c);
+            return;
+        }
+        c->drained += static_cast<size_t>(n);
+        if (c->drained > kDrainLimit) {
+            close_now(c);
+            return;
+        }
+    }
+}
+
+void HttpServer::Impl::forget(Connection *c)
+{
+    if (c->ev)
+        event_free(c->ev);
+    conns.erase(c);
+    delete c;
+}
+
+void HttpServer::Impl::close_now(Connection *c)
+{
+    if (c->ev)
+        event_free(c->ev);
+    c->ev = nullptr;
+    fclose(c->stream);
+    conns.erase(c);
+    delete c;
+}

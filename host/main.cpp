@@ -1,0 +1,86 @@
+// camcgi-host: the development host web server that serves the library on loopback.
+#include "camcgi/httpd.h"
+#include "host/event_loop.h"
+#include "host/host_options.h"
+#include "host/http_server.h"
+#include "host/library_dispatch.h"
+#include "platform/platform.h"
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+int fail(const std::string &why, int status)
+{
+    fprintf(stderr, "camcgi-host: %s\n", why.c_str());
+    return status;
+}
+}
+
+int main(int argc, char **argv)
+{
+    HostOptionsResult parsed = parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        fprintf(stderr, "camcgi-host: %s\n%s", parsed.error.c_str(), kHostUsage);
+        return 2;
+    }
+    const HostOptions &opt = parsed.options;
+    if (opt.help) {
+        fputs(kHostUsage, stdout);
+        return 0;
+    }
+
+    PlatformOptions platform;
+    platform.simulate = opt.simulate;
+    platform.settings = opt.settings;
+    if (!opt.product.empty()) {
+        platform.product_file = product_profile_path(CAMCGI_SOURCE_DIR, opt.product);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(platform.product_file, ec))
+            return fail("unknown product '" + opt.product + "' (no profile " + platform.product_file + ")", 2);
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(opt.root, ec);
+    std::filesystem::path root = std::filesystem::absolute(opt.root, ec);
+    if (ec || !std::filesystem::is_directory(root, ec))
+        return fail("cannot use root directory " + opt.root, 1);
+    platform.root = root.lexically_normal().string();
+
+    std::string error;
+    if (!platform_start(platform, &error))
+        return fail("platform start failed: " + error, 1);
+    if (cgi_lib_init() != 0) {
+        platform_stop();
+        return fail("library start failed (cgi_lib_init)", 1);
+    }
+    int status = 0;
+    if (!event_loop_open(&error)) {
+        status = fail(error, 1);
+    } else if (!event_loop_stop_on_signal(SIGINT) || !event_loop_stop_on_signal(SIGTERM)) {
+        status = fail("cannot watch SIGINT and SIGTERM", 1);
+    } else {
+        Flavour flavour = opt.flavour == Flavour::automatic ? brand_flavour() : opt.flavour;
+        HttpServerOptions server_options;
+        server_options.host = opt.listen_host;
+        server_options.port = opt.listen_port;
+        server_options.local_tls_front = opt.local_tls_front;
+        HttpServer server(library_dispatch(flavour), server_options);
+        if (!server.start(&error)) {
+            status = fail(error, 1);
+        } else {
+            printf("camcgi-host: listening on http://%s:%u\n", opt.listen_host.c_str(), unsigned(server.port()));
+            fflush(stdout);
+            if (event_loop_run() != 0)
+                status = fail("the event loop failed", 1);
+        }
+        server.close();
+    }
+    cgi_lib_uninit();
+    platform_stop();
+    event_loop_close();
+    return status;
+}

@@ -1,0 +1,146 @@
+// A real browser loads the home page from camcgi-host: headless Chromium renders it, runs its
+// scripts and dumps the resulting DOM.
+#include "tests/support/host_process.h"
+#include "tests/support/temp_root.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <optional>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+std::optional<std::string> find_on_path(const std::string &name)
+{
+    const char *path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::string slurp(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct BrowserRun {
+    int status = -1;  // exit status, or -1 when it had to be killed
+    std::string dom;
+    std::string log;
+};
+
+// Runs the browser with its output in files; it is killed when it takes longer than timeout_s.
+BrowserRun dump_dom(const std::string &chromium, const std::string &url, const TempRoot &work, int timeout_s = 90)
+{
+    std::vector<std::string> args = {chromium,
+                                     "--headless",
+                                     "--disable-gpu",
+                                     "--disable-quic",
+                                     "--no-first-run",
+                                     "--disable-background-networking",
+                                     "--disable-component-update",
+                                     "--disable-sync",
+                                     "--user-data-dir=" + work.path("/profile"),
+                                     "--enable-logging=stderr",
+                                     "--v=0"};
+    if (geteuid() == 0)
+        args.push_back("--no-sandbox");  // Chromium's sandbox refuses to run as root
+    args.push_back("--dump-dom");
+    args.push_back(url);
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::string out_file = work.path("/dom.html"), err_file = work.path("/browser.log");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, chromium.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    BrowserRun run;
+    if (rc != 0) {
+        run.log = std::string("cannot start ") + chromium + ": " + strerror(rc);
+        return run;
+    }
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+    for (;;) {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (r < 0 && errno != EINTR)
+            break;
+        if (std::chrono::steady_clock::now() >= end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        usleep(20000);
+    }
+    run.dom = slurp(out_file);
+    run.log = slurp(err_file);
+    return run;
+}
+
+// Lines the browser logged for the page's console that report a script error.
+std::string script_errors(const std::string &log)
+{
+    std::stringstream lines(log);
+    std::string line, errors;
+    while (std::getline(lines, line))
+        if (line.find(":CONSOLE") != std::string::npos && line.find("Uncaught") != std::string::npos)
+            errors += line + "\n";
+    return errors;
+}
+
+TEST(Browser, HomePageRendersAndItsScriptsRun)
+{
+    std::optional<std::string> chromium = find_on_path("chromium");
+    if (!chromium)
+        GTEST_SKIP() << "chromium is not on PATH (Debian package chromium, installed by scripts/setup)";
+    HostProcess host;
+    ASSERT_TRUE(host.started()) << host.error();
+    TempRoot work;
+    BrowserRun run = dump_dom(*chromium, "http://127.0.0.1:" + std::to_string(host.port()) + "/index.asp", work);
+    ASSERT_EQ(run.status, 0) << run.log;
+    // Server-side text: the expanded template reached the browser.
+    EXPECT_NE(run.dom.find("<h1 id=\"heading\">Network camera</h1>"), std::string::npos)
+        << "the host serves no home page from the page tree (web root linked, create_www run?)\n"
+        << run.dom;
+    // Text the page's own script writes: it ran, to its end.
+    EXPECT_NE(run.dom.find("<p id=\"status\">Ready</p>"), std::string::npos) << run.dom;
+    EXPECT_TRUE(run.dom.find("<td id=\"lan\">connected</td>") != std::string::npos ||
+                run.dom.find("<td id=\"lan\">not connected</td>") != std::string::npos)
+        << run.dom;
+    EXPECT_EQ(script_errors(run.log), "");
+}
+
+}  // namespace

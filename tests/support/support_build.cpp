@@ -1,2 +1,0 @@
-// Keeps the test support library non-empty.
-namespace camcgi_test_support {}
