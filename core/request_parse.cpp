@@ -19,28 +19,19 @@ struct KeyTable {
     size_t capacity = 0;
     std::vector<std::pair<char *, char *>> pairs;
     std::unordered_map<std::string_view, size_t> index;
-    std::vector<std::unique_ptr<char[]>> owned;  // copies kept when a later parse reuses the text
+    std::vector<std::unique_ptr<char[]>> owned;  // the parsed texts the pairs point into
 };
 
 std::unique_ptr<KeyTable> g_table;
 
+// Each parse works on a copy of its own, so the caller may reuse the text (post_buf) for
+// the next parse without leaving earlier pairs pointing at overwritten bytes.
 char *own_copy(KeyTable &t, const char *s)
 {
     size_t n = std::strlen(s) + 1;
     t.owned.push_back(std::make_unique<char[]>(n));
     std::memcpy(t.owned.back().get(), s, n);
     return t.owned.back().get();
-}
-
-// Re-points every pair at copies of its own, so the previous text may be overwritten.
-void detach_pairs(KeyTable &t)
-{
-    t.index.clear();
-    for (size_t i = 0; i < t.pairs.size(); ++i) {
-        t.pairs[i].first = own_copy(t, t.pairs[i].first);
-        t.pairs[i].second = own_copy(t, t.pairs[i].second);
-        t.index.emplace(t.pairs[i].first, i);
-    }
 }
 
 int hex_value(char c)
@@ -120,15 +111,13 @@ extern "C" void init_cgi(char *query)
     size_t pieces = 1;
     for (const char *p = query; *p; ++p)
         pieces += (*p == '&');
-    if (g_table) {
-        detach_pairs(*g_table);
-    } else {
+    if (!g_table) {
         g_table = std::make_unique<KeyTable>();
         g_table->capacity = pieces + 1;
         g_table->pairs.reserve(g_table->capacity);
         g_table->index.reserve(g_table->capacity);
     }
-    char *piece = query;
+    char *piece = own_copy(*g_table, query);
     for (size_t i = 0; i < pieces; ++i) {
         char *amp = std::strchr(piece, '&');
         if (amp)
