@@ -1,0 +1,48 @@
+// HTTP Digest credentials: the Authorization header's fields, the server's nonces and the check
+// of a client's response.
+#pragma once
+#include <cstddef>
+#include <string>
+
+constexpr size_t kDigestFieldSize = 128;
+constexpr size_t kDigestUriSize = 4096;       // the account check
+constexpr size_t kDigestQueryUriSize = 2048;  // query_password_username
+constexpr int kNonceLifetimeSeconds = 300;
+
+struct DigestFields {
+    char realm[kDigestFieldSize];
+    char uri[kDigestUriSize];
+    char nonce[kDigestFieldSize];
+    char opaque[kDigestFieldSize];
+    char username[kDigestFieldSize];
+    char response[kDigestFieldSize];
+    char nc[kDigestFieldSize];
+    char cnonce[kDigestFieldSize];
+    char qop[kDigestFieldSize];
+};
+
+// Parses the header after its first seven characters ("Digest "). Every buffer is cleared
+// first; 0, or -1 when the header is null or malformed or a value does not fit its buffer
+// (the fields parsed before the fault stay filled).
+extern "C" int decode_digest_authentication(const char *header, int header_len, char *realm,
+                                            int realm_size, char *uri, int uri_size, char *nonce,
+                                            int nonce_size, char *opaque, int opaque_size,
+                                            char *username, int username_size, char *response,
+                                            int response_size, char *nc, int nc_size, char *cnonce,
+                                            int cnonce_size, char *qop, int qop_size);
+// The same into one record; uri_size at most kDigestUriSize.
+int decode_digest_fields(const char *header, DigestFields &f, size_t uri_size = kDigestUriSize);
+
+// A nonce for a challenge: the current time and a keyed hash of it, 34 hexadecimal digits.
+std::string digest_make_nonce();
+enum class NonceAge { fresh, stale, invalid };
+// invalid: not one of ours; stale: ours but older than kNonceLifetimeSeconds.
+NonceAge digest_check_nonce(const char *nonce);
+const char *digest_opaque();
+
+enum class DigestVerdict { match, stale, mismatch };
+// Checks a client's Digest credentials against one account for a request: the username, the
+// uri (must be the request's own target), the response (MD5, entity digest of zero bytes for
+// auth-int) and the age of the nonce. stale: a right response on an old nonce of ours.
+DigestVerdict digest_verify(const DigestFields &f, const char *name, const char *password,
+                            const char *method, const char *target);

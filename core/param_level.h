@@ -1,0 +1,9 @@
+// The access level a parameter CGI request needs, from the settings it reads or writes.
+#pragma once
+#include <cstdint>
+#include <optional>
+
+// Read from the request the way the parameter CGIs read it: pieces split at "&" and then
+// percent-decoded, the first field of a name winning. nullopt when a listed group list cannot
+// be split.
+std::optional<uint32_t> param_auth_level(const char *url);
