@@ -75,7 +75,8 @@ const char *const kWebModeOne[] = {
 
 const char *const kCgiAdmin[] = {
     "**folderlist.cgi**", "**recordlist.cgi**", "**setosd.cgi**", "**test.cgi**",
-    "**queryptzlogin.cgi**", "**input.cgi**", "**output.cgi**", "**virtualinput.cgi**",
+    // "virtualinput.cgi" stands before "input.cgi", whose pattern would otherwise take it.
+    "**queryptzlogin.cgi**", "**virtualinput.cgi**", "**input.cgi**", "**output.cgi**",
     "**serverreport.cgi**", "**connectionlog.cgi**", "**systemlog.cgi**", "**systemlogdownload.cgi**",
     "**ipfilter.cgi**", "**cmd.cgi**", "**time.cgi**|**date.cgi**", "**port.cgi**",
     "**listcontinuous.cgi**", "**recoverrecordinglist.cgi**", "**list.cgi**",
@@ -120,8 +121,9 @@ const char *const kCgiParamSuper[] = {
 const char *const kCgiViewer[] = {
     "**querylogin.cgi**", "**resolution.cgi**|**imagesize.cgi**", "**videostatus.cgi**",
     "**pemurivadefault.cgi**", "**kvd.cgi**", "**image.jpg**", "**image.cgi**", "**video.mjpg**",
-    "**stream.cgi**", "**jpegvideo.cgi**", "**video.cgi**", "**videobase64.cgi**", "**video.sdp**",
-    "**media.sdp**", "**restart_stream.cgi**", "**mpeg4_statistics.cgi**",
+    // "restart_stream.cgi" stands before "stream.cgi", whose pattern would otherwise take it.
+    "**restart_stream.cgi**", "**stream.cgi**", "**jpegvideo.cgi**", "**video.cgi**",
+    "**videobase64.cgi**", "**video.sdp**", "**media.sdp**", "**mpeg4_statistics.cgi**",
     "**motion.cgi**|**motiondata.cgi**", "**audiodetection.cgi**|**audiodetectiondata.cgi**",
     "**facedetection.cgi**|**facedetectiondata.cgi**", "**vmd.cgi**|**vmddata.cgi**",
     "**cameratampering.cgi**|**cameratamperingdata.cgi**",
@@ -134,10 +136,10 @@ const char *const kCgiViewer[] = {
 
 const char *const kMimeTextPlain[] = {
     "**folderlist.cgi**", "**bind.cgi**", "**getparam.cgi**", "**message.cgi**", "**setparam.cgi**",
-    "**setosd.cgi**", "**querylogin.cgi**", "**queryptzlogin.cgi**", "**input.cgi**", "**output.cgi**",
-    "**virtualinput.cgi**", "**restorefile.cgi**", "**serverreport.cgi**", "**connectionlog.cgi**",
+    "**setosd.cgi**", "**querylogin.cgi**", "**queryptzlogin.cgi**", "**virtualinput.cgi**",
+    "**input.cgi**", "**output.cgi**", "**restorefile.cgi**", "**serverreport.cgi**", "**connectionlog.cgi**",
     "**systemlog.cgi**", "**resolution.cgi**", "**videostatus.cgi**", "**pemurivadefault.cgi**",
-    "**kvd.cgi**", "**video.sdp**", "**media.sdp**", "**restart_stream.cgi**",
+    "**kvd.cgi**", "**restart_stream.cgi**", "**video.sdp**", "**media.sdp**",
     "**mpeg4_statistics.cgi**", "**ptzupdate.cgi**", "**ptzadmin.cgi**", "**ptzparam.cgi**",
     "**ptzqueue.cgi**", "**cmd.cgi**", "**port.cgi**", "**exportcert.cgi**", "**exportcsr.cgi**",
     "**.lpk", "**.txt",
@@ -392,6 +394,10 @@ TEST(MimeTables, FirstMatchFollowsTheRowOrder)
         {cgi, "gettime.cgi", false, "**gettime.cgi**"},
         {cgi, "serverreport.cgi", false, "**serverreport.cgi**"},
         {cgi, "hardfactorydefault.cgi", false, "**hardfactorydefault.cgi**"},
+        {cgi, "virtualinput.cgi", false, "**virtualinput.cgi**"},
+        {cgi, "input.cgi", false, "**input.cgi**"},
+        {cgi, "restart_stream.cgi", false, "**restart_stream.cgi**"},
+        {cgi, "stream.cgi", false, "**stream.cgi**"},
         {cgi, "js/jquery-1.10.2.min.map", false, "js/jquery-1.10.2.min.map"},
         {cgi, "/", false, "/"},
     };
