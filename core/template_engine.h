@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdio>
 
+#define EJ_REDIRECT_TAGS_SIZE 1024
+
 extern "C" {
 int do_ej(const char *template_path, FILE *out);
 int ejArgs(int argc, char **argv, const char *format, ...);
@@ -10,4 +12,12 @@ int update_www(const char *page, int mode);
 int update_redirect(const char *tags);
 int do_redirect(FILE *stream, const char *tags);
 void do_file(const char *path, FILE *stream);
+
+// The tag text of the last redirect request, read by the redirect page's page function.
+// Written only while the page generation lock is held.
+extern char ej_redirect_tags[EJ_REDIRECT_TAGS_SIZE];
 }
+
+// Copies the rest of an open file to the descriptor under stream as do_file does, after
+// flushing what stream holds; the caller keeps and closes fd.
+void copy_fd_to_stream(int fd, FILE *stream);

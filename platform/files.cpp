@@ -58,7 +58,9 @@ std::optional<std::string> read_file(std::string_view system_path)
 bool write_file_atomic(std::string_view system_path, std::string_view data, mode_t mode)
 {
     std::string target = root_path(system_path);
-    std::string tmp = target + ".tmp" + std::to_string(::getpid());
+    // Unique per call, so two threads writing one target never share a temporary file.
+    static std::atomic<unsigned> counter{0};
+    std::string tmp = target + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0)
         return false;

@@ -1,0 +1,8 @@
+// Texts of the English pages, by index.
+var language = [
+    "Network camera",
+    "Live view",
+    "On-screen text",
+    "Home",
+    "Save"
+];

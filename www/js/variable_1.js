@@ -1,0 +1,2 @@
+// Values of layout style 1.
+var layout_style = "1";
