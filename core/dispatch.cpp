@@ -1,6 +1,8 @@
 // The first flavour's dispatcher: table choice, row search, authentication, input, head, output.
 #include "core/dispatch.h"
 
+#include "core/page_path.h"
+#include "core/page_tree.h"
 #include "core/reply_head.h"
 #include "platform/nvram.h"
 
@@ -63,6 +65,9 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     MimeHandlerRow *table = is_page_path(match_text) ? web_table : cgi_table;
     MimeHandlerRow *row = find_row(table, match_text, try_alternative);
     if (!row)
+        return 404;
+    // A file row never names a file outside the page tree; answer as for a missing file.
+    if (row->output == do_file_with_thread && std::strcmp(match_text, "/") != 0 && !page_path_confined(match_text))
         return 404;
 
     if (row->auth &&

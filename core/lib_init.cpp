@@ -1,5 +1,6 @@
 // Library start-up: the buffers that serve every request and the library-wide mutexes.
 #include "camcgi/httpd.h"
+#include "core/file_sender.h"
 #include "platform/syslog.h"
 
 #include <cstdlib>
@@ -50,6 +51,8 @@ extern "C" int cgi_lib_init(void)
 
 extern "C" int cgi_lib_uninit(void)
 {
+    // File senders record failed sends in do_file_last_error until they end.
+    wait_file_senders_idle(30000);
     for (const SharedBuffer &b : kBuffers) {
         std::free(*b.ptr);
         *b.ptr = nullptr;

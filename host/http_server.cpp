@@ -1,8 +1,12 @@
 #include "host/http_server.h"
 
+#include "core/page_tree.h"
 #include "host/event_loop.h"
 #include "host/reply_tracker.h"
 #include "host/request_head.h"
+#include "platform/clock.h"
+#include "platform/nvram.h"
+#include "platform/timed_io.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -54,6 +58,20 @@ std::string dispatch_path(const std::string &target)
     if (rest.empty() || rest.front() == '?')
         return target;
     return std::string(rest);
+}
+
+// The browser's copy of an asset is the one this firmware build serves: no body follows.
+void send_not_modified(int fd)
+{
+    time_t now = get_time(nullptr);
+    struct tm tm_utc;
+    gmtime_r(&now, &tm_utc);
+    char date[64];
+    strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &tm_utc);
+    std::string head = std::string("HTTP/1.1 304 Not Modified\r\nDate: ") + date +
+                       "\r\nConnection: close\r\nLast-Modified: " +
+                       nvram_safe_get("Properties.Firmware.BuildDate") + "\r\n\r\n";
+    write_with_timeout(fd, head.data(), static_cast<int>(head.size()), 1000);
 }
 
 bool taken_over(const httpd_fd &rec)
@@ -281,6 +299,12 @@ void HttpServer::Impl::serve(Connection *c, const RequestHead &head)
         rec.range_end = head.range->end;
     }
     std::string path = dispatch_path(head.target);
+    const char *ims = head.if_modified_since.empty() ? nullptr : head.if_modified_since.c_str();
+    if (check_304_return(path.c_str(), c->peer_ip.c_str(), ims) == 1) {
+        send_not_modified(c->fd);
+        begin_close(c);
+        return;
+    }
 
     // The library's timed I/O polls by itself and expects a blocking socket.
     set_blocking(c->fd, true);

@@ -31,8 +31,14 @@ DispatchFn library_dispatch(Flavour flavour)
         fprintf(stderr, "camcgi-host: warning: the library has no second-flavour dispatcher; "
                         "serving the first flavour\n");
     }
+    // Own names first, older names only when nothing answers to the own name: otherwise the
+    // older name "**param.cgi**" of the config.cgi row would take setparam.cgi. A first-flavour
+    // 404 means no row matched, so nothing of the request has been read or answered yet.
     return [](httpd_fd *conn, const char *path, const char *url, const char *authorization, int content_length,
               const char *method) {
+        int status = cgi_mime_handler(conn, path, url, authorization, content_length, method, 0);
+        if (status != 404)
+            return status;
         return cgi_mime_handler(conn, path, url, authorization, content_length, method, 1);
     };
 }

@@ -1,5 +1,6 @@
 // camcgi-host: the development host web server that serves the library on loopback.
 #include "camcgi/httpd.h"
+#include "core/page_tree.h"
 #include "host/event_loop.h"
 #include "host/host_options.h"
 #include "host/http_server.h"
@@ -14,6 +15,15 @@
 #include <vector>
 
 namespace {
+// The development host serves the project's own web root unless the root brings one.
+void provide_web_root(const std::filesystem::path &root)
+{
+    std::error_code ec;
+    std::filesystem::path www = root / "www";
+    if (!std::filesystem::exists(www, ec))
+        std::filesystem::create_directory_symlink(CAMCGI_SOURCE_DIR "/www", www, ec);
+}
+
 int fail(const std::string &why, int status)
 {
     fprintf(stderr, "camcgi-host: %s\n", why.c_str());
@@ -73,6 +83,10 @@ int main(int argc, char **argv)
             status = fail(error, 1);
         } else {
             printf("camcgi-host: listening on http://%s:%u\n", opt.listen_host.c_str(), unsigned(server.port()));
+            fflush(stdout);
+            // Requests wait in the listen queue until the page tree is built.
+            provide_web_root(root);
+            create_www();
             fflush(stdout);
             if (event_loop_run() != 0)
                 status = fail("the event loop failed", 1);

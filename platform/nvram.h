@@ -79,7 +79,7 @@ struct StoreOptions {
     std::string file = "/mnt/mtd/settings.conf";     // system path of the persisted settings
     std::map<std::string, std::string> properties;   // product profile: Properties.* and default overrides
     std::map<std::string, std::string> settings;     // set before start: new defaults that replace stored values
-    int flush_delay_ms = 1000;                       // modified settings are written out this soon
+    int flush_delay_ms = 200;                        // modified settings are written out this soon
 };
 bool nvram_open(const StoreOptions &options);
 void nvram_close();  // writes out pending changes

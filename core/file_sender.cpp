@@ -1,0 +1,284 @@
+// Sending a file on a detached thread of its own, so that the host's thread is free at once.
+// The row output do_file_with_thread takes request paths, which stay inside the page tree;
+// the library's own files go through the senders of core/file_sender.h.
+#include "core/file_sender.h"
+
+#include "core/page_path.h"
+#include "core/page_tree.h"
+#include "platform/path_root.h"
+#include "platform/timed_io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kJobPathSize = 128;
+constexpr size_t kPieceSize = 8192;
+constexpr int kWriteTimeoutMs = 20000;
+constexpr const char kTree[] = "/tmp/www/";
+
+enum class Origin { request, library, temporary };
+
+struct DoFileJob {
+    int fd;
+    FILE *stream;
+    char path[kJobPathSize];
+    char peer[512];
+    int delete_after;
+    uint32_t range_start;
+    uint32_t range_end;
+};
+
+std::mutex g_running_mutex;
+std::condition_variable g_running_idle;
+int g_running = 0;
+
+void sender_started()
+{
+    std::lock_guard<std::mutex> lock(g_running_mutex);
+    ++g_running;
+}
+
+void sender_ended()
+{
+    std::lock_guard<std::mutex> lock(g_running_mutex);
+    if (--g_running == 0)
+        g_running_idle.notify_all();
+}
+
+// The path as the system names it: a relative path lies in the page tree.
+std::string named_path(const std::string &file)
+{
+    if (!file.empty() && file.front() == '/')
+        return root_path(file);
+    return root_path(kTree + file);
+}
+
+// The file to open: the named one, or the same name under the page tree when that is missing or empty.
+std::string open_path(const std::string &file)
+{
+    std::string named = named_path(file);
+    struct stat st;
+    if (::stat(named.c_str(), &st) == 0 && st.st_size > 0)
+        return named;
+    return root_path(kTree + file);
+}
+
+// Sends the file's bytes from start; true at the end of the file or when the length is sent.
+bool send_bytes(int sock, int file, uint32_t start, uint32_t end)
+{
+    struct stat st;
+    bool regular = ::fstat(file, &st) == 0 && S_ISREG(st.st_mode);
+    uint64_t size = regular ? static_cast<uint64_t>(st.st_size) : UINT64_MAX;
+    uint64_t left = range_send_length(size, start, end);
+    char buf[kPieceSize];
+    while (left > 0) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(left, kPieceSize));
+        ssize_t n = ::read(file, buf, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;  // the file ended early
+        if (write_with_timeout(sock, buf, static_cast<int>(n), kWriteTimeoutMs) < 1)
+            return false;
+        left -= static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+void close_connection(DoFileJob &job)
+{
+    if (job.stream) {
+        fflush(job.stream);
+        ::shutdown(fileno(job.stream), SHUT_RDWR);
+        fclose(job.stream);
+        job.stream = nullptr;
+        job.fd = -1;
+    } else if (job.fd >= 0) {
+        ::shutdown(job.fd, SHUT_RDWR);
+        ::close(job.fd);
+        job.fd = -1;
+    }
+}
+
+void send_job(DoFileJob &job)
+{
+    std::string_view whole(job.path);
+    std::string file(whole.substr(0, whole.find('?')));
+    uint32_t start = 0, end = 0;
+    if (path_keeps_range(file)) {
+        start = job.range_start;
+        end = job.range_end;
+    }
+    // Whatever a handler wrote through the stream goes out before the file.
+    if (job.stream)
+        fflush(job.stream);
+    printf("do_file_thread : %s %d\n", job.path, job.fd);
+    int fd = ::open(open_path(file).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        printf("do_file (%d) : open %s fail (%d:%s)\n", job.fd, file.c_str(), err, strerror(err));
+        add_do_file_last_error(job.path, job.peer);
+    } else {
+        // A start the file cannot seek to leaves nothing to send; that is not a failed send.
+        bool seek_failed = start > 0 && ::lseek(fd, static_cast<off_t>(start), SEEK_SET) < 0;
+        if (!seek_failed && !send_bytes(job.fd, fd, start, end)) {
+            printf("do_file %s fail %d\n", job.path, job.fd);
+            add_do_file_last_error(job.path, job.peer);
+        }
+        ::close(fd);
+    }
+    printf("********\n");
+    close_connection(job);
+    if (job.delete_after)
+        ::unlink(named_path(file).c_str());
+}
+
+void *do_file_thread(void *arg)
+{
+    {
+        std::unique_ptr<DoFileJob> job(static_cast<DoFileJob *>(arg));
+        send_job(*job);
+    }
+    sender_ended();
+    return nullptr;
+}
+
+void drop_temporary(const char *path, Origin origin)
+{
+    if (origin == Origin::temporary) {
+        std::string_view whole(path);
+        ::unlink(named_path(std::string(whole.substr(0, whole.find('?')))).c_str());
+    }
+}
+
+void start_sender(const char *path, httpd_fd *conn, Origin origin)
+{
+    if (!path || !conn)
+        return;
+    size_t len = std::strlen(path);
+    if (len >= kJobPathSize) {
+        drop_temporary(path, origin);
+        return;  // a cut path would name another file
+    }
+    if (origin == Origin::request && !page_path_confined(std::string_view(path, std::strcspn(path, "?"))))
+        return;  // outside the page tree: nothing is read, the host closes the connection
+    DoFileJob *job = new (std::nothrow) DoFileJob{};
+    if (!job) {
+        drop_temporary(path, origin);
+        return;
+    }
+    job->fd = conn->fd;
+    job->stream = conn->stream;
+    std::memcpy(job->path, path, len + 1);
+    snprintf(job->peer, sizeof job->peer, "%s", conn->peer_ip);
+    job->delete_after = origin == Origin::temporary ? 1 : 0;
+    job->range_start = conn->range_start;
+    job->range_end = conn->range_end;
+
+    cgi_mutex_lock();
+    conn->taken_over = 1;
+    cgi_mutex_unlock();
+
+    sender_started();
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    int rc = pthread_create(&thread, &attr, do_file_thread, job);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        fprintf(stderr, "pthread_create: %s\n", strerror(rc));
+        close_connection(*job);
+        drop_temporary(path, origin);
+        delete job;
+        sender_ended();
+    }
+}
+
+}  // namespace
+
+uint64_t range_send_length(uint64_t size, uint32_t start, uint32_t end)
+{
+    if (start >= size)
+        return 0;
+    if (end == 0)
+        return size - start;
+    if (end < start)
+        return 0;
+    uint64_t last = std::min<uint64_t>(end, size - 1);
+    return last - start + 1;
+}
+
+bool path_keeps_range(std::string_view file_path)
+{
+    return file_path.find("playmp4") != std::string_view::npos || file_path.find("hls") != std::string_view::npos;
+}
+
+int file_senders_running()
+{
+    std::lock_guard<std::mutex> lock(g_running_mutex);
+    return g_running;
+}
+
+bool wait_file_senders_idle(int timeout_ms)
+{
+    std::unique_lock<std::mutex> lock(g_running_mutex);
+    return g_running_idle.wait_for(lock, std::chrono::milliseconds(timeout_ms), [] { return g_running == 0; });
+}
+
+extern "C" void do_file_with_thread(const char *path, httpd_fd *conn)
+{
+    if (path && (std::strcmp(path, "/") == 0 || std::strncmp(path, "/?", 2) == 0))
+        path = "index.asp";  // the root request is answered with the root page
+    start_sender(path, conn, Origin::request);
+}
+
+extern "C" void do_file_with_thread_delete_after(const char *path, httpd_fd *conn)
+{
+    start_sender(path, conn, Origin::temporary);
+}
+
+extern "C" void do_file_with_thread_library(const char *path, httpd_fd *conn)
+{
+    start_sender(path, conn, Origin::library);
+}
+
+extern "C" int do_file_preprocess(const char *, const char *url, httpd_fd *conn, const char *, int)
+{
+    if (!conn)
+        return CGI_FAIL;
+    std::string_view target = url ? url : "";
+    if (!target.empty() && target.front() == '/')
+        target.remove_prefix(1);
+    std::string file(target.substr(0, target.find('?')));
+    if (file.size() >= kJobPathSize || !page_path_confined(file)) {
+        handle_httpd_response_code(conn, 404);
+        return CGI_ERROR_PAGE_SENT;
+    }
+    long size = get_file_len((kTree + file).c_str());
+    uint64_t length = size > 0 ? static_cast<uint64_t>(size) : 0;
+    if (path_keeps_range(file))
+        length = range_send_length(length, conn->range_start, conn->range_end);
+    std::string lines = conn->extra_header;
+    lines += (lines.empty() ? "" : "\r\n") + std::string("Content-Length: ") + std::to_string(length);
+    // A cut line would be a wrong length; without it the client reads to the close.
+    if (lines.size() < sizeof conn->extra_header)
+        std::memcpy(conn->extra_header, lines.c_str(), lines.size() + 1);
+    return CGI_DONE;
+}

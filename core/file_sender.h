@@ -1,0 +1,26 @@
+// Senders of files the library names itself, beside the row output do_file_with_thread
+// (core/page_tree.h), which only takes paths inside the page tree.
+#pragma once
+#include "camcgi/httpd.h"
+
+#include <cstdint>
+#include <string_view>
+
+extern "C" {
+// A temporary file the caller made for this reply: sent like do_file_with_thread, then deleted.
+void do_file_with_thread_delete_after(const char *path, httpd_fd *conn);
+// A file the library chose itself (a recording, a page it generated); absolute paths are taken
+// as they are, and the file is kept.
+void do_file_with_thread_library(const char *path, httpd_fd *conn);
+}
+
+// Bytes a sender sends of a file of size bytes for the range [start, end] (end included, 0 for
+// "to the end"), never past the end of the file.
+uint64_t range_send_length(uint64_t size, uint32_t start, uint32_t end);
+// Whether the sender keeps the request's byte range for this file path (the part before "?").
+bool path_keeps_range(std::string_view file_path);
+
+// Sender threads still running.
+int file_senders_running();
+// Waits until no sender thread runs; false when some still run after timeout_ms.
+bool wait_file_senders_idle(int timeout_ms);

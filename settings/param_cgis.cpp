@@ -1,0 +1,261 @@
+// The first flavour's parameter CGIs: getparam.cgi, setparam.cgi, param.cgi (config.cgi,
+// config/configd.cgi) and the camera's own innerconfig rows.
+#include "camcgi/httpd.h"
+#include "core/cgi_handlers.h"
+#include "platform/nvram.h"
+#include "platform/syslog.h"
+#include "platform/timed_io.h"
+#include "settings/dynamic_params.h"
+#include "settings/listing_rights.h"
+#include "settings/pipeline.h"
+#include "settings/set_buffers.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+// Built by later parts of the system; until then their requests are refused with an error line.
+extern "C" int add_dymanic_param(const char *group, int unused, httpd_fd *conn) __attribute__((weak));
+extern "C" int remove_dynamic_param(const char *list) __attribute__((weak));
+// The restart page of the template engine.
+extern "C" int update_redirect(const char *tags) __attribute__((weak));
+
+namespace {
+constexpr int kGetparamBufferSize = 256;  // getparam.cgi listings are cut here
+constexpr int kGetparamTimeoutMs = 2000;
+constexpr int kShortAnswerTimeoutMs = 500;
+constexpr int kErrorLinesTimeoutMs = 1000;
+
+const char *const kRestartTags[] = {
+    "[SYSTEM_RESTART]",   "[PROFILEMODE_CHANGE]", "[HTTPD_PORT_RESTART]",   "[NETWORK_RESTART]",
+    "[MAC_RESTART]",      "[NETWORK_WIRED_ONLY]", "[WIRELESS_RESTART]",     "[WIRELESS_MODE_CHANGE]",
+    "[WIRELESS_IP_RESTART]", "[PPPOE_RESTART]",   "[FACTORY_DEFAULT]",      "[HARD_FACTORY_DEFAULT]",
+    "[RESTORE_PARAM]",    "[BRAND_RESTART]",      "[STREAMING_RESTART]",    "[CONFIG_CHANGE]",
+    "[MEGAMODE_CHANGE]",
+};
+
+const char *const kInnerNames[] = {"innerconfig.cgi", "innerconfigptz.cgi", "innerusrgrp.cgi"};
+
+void write_text(httpd_fd *conn, const char *text, int timeout_ms)
+{
+    if (conn && text)
+        write_with_timeout(conn->fd, text, static_cast<int>(std::strlen(text)), timeout_ms);
+}
+
+bool is_brand(const char *brand)
+{
+    return strcasecmp(nvram_safe_get("Brand.Brand").c_str(), brand) == 0;
+}
+
+bool ieq(const char *a, const char *b)
+{
+    return a && b && strcasecmp(a, b) == 0;
+}
+
+// A page name the file sender may be given: relative, without "..", without control bytes.
+bool confined_page_name(const char *page)
+{
+    if (!page || !*page || page[0] == '/')
+        return false;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(page); *p; ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return false;
+    std::string_view rest(page);
+    while (true) {
+        size_t slash = rest.find('/');
+        if (rest.substr(0, slash) == "..")
+            return false;
+        if (slash == std::string_view::npos)
+            return true;
+        rest.remove_prefix(slash + 1);
+    }
+}
+
+void prepare_restart_page()
+{
+    if (update_redirect)
+        update_redirect(param_cgi_response);
+    else
+        fprintf(stderr, "Debug: param_cgi_out: no restart page yet for %s\n", param_cgi_response);
+}
+
+bool restart_pending()
+{
+    for (const char *tag : kRestartTags)
+        if (tag_pending(tag))
+            return true;
+    return tag_pending("[DDNS_RESTART]") && ieq(nvram_safe_get("Network.DNSUpdate.Enabled").c_str(), "yes") &&
+           nvram_safe_get("Network.DNSUpdate.Server") == "rorevivoved";
+}
+
+// The short answer: error lines, the restart notice, or "OK".
+void short_answer(httpd_fd *conn)
+{
+    if (setparam_result[0]) {
+        write_text(conn, setparam_result, kErrorLinesTimeoutMs);
+    } else if (tag_pending("[WDRMODE_CHANGE_REBOOT]")) {
+        prepare_restart_page();
+        write_text(conn, "REBOOTING\r\n", kShortAnswerTimeoutMs);
+    } else {
+        write_text(conn, "OK\r\n", kShortAnswerTimeoutMs);
+    }
+}
+
+// With a "redirect" field the answer is a page; without the file sender, the short answer.
+void redirect_answer(httpd_fd *conn, const char *redirect)
+{
+    if (ieq(redirect, "none"))
+        return;
+    if (!std::strstr(redirect, ".html") && !std::strstr(redirect, ".asp"))
+        return;
+    if (!do_file_with_thread) {
+        short_answer(conn);
+        return;
+    }
+    std::string page = redirect;
+    if (restart_pending()) {
+        prepare_restart_page();
+        page = "asp/autoredirect.asp";
+    } else if (!confined_page_name(redirect)) {
+        return;  // a name outside the page tree is never sent
+    }
+    do_file_with_thread(page.c_str(), conn);
+}
+
+// Adds and removes of indexed instances come with later work; refused plainly until then.
+void refuse_unbuilt(const char *what, const char *group)
+{
+    fprintf(stderr, "Debug: param_cgi_out: %s of indexed instances is not built yet\n", what);
+    append_set_error(setparam_result, "", group);
+}
+}
+
+extern "C" int getparam_cgi_in(const char * /*method*/, const char *url, httpd_fd * /*conn*/,
+                               const char *authorization, int /*content_length*/)
+{
+    printf("getparam_cgi_in (url = %s)\n", masked_url(url).c_str());
+    note_listing_caller(authorization);
+    return CGI_DONE;
+}
+
+extern "C" void getparam_cgi_out(const char *path, httpd_fd *conn)
+{
+    bool admin = take_listing_caller_is_admin();
+    const char *mark = path ? std::strchr(path, '?') : nullptr;
+    if (!mark)
+        return;
+    char buf[kGetparamBufferSize] = {};
+    int n = list_nvram_param(mark + 1, buf, sizeof buf);
+    if (n < 0)
+        return;
+    if (!admin)
+        n = drop_password_lines(buf, n);
+    if (conn && n > 0)
+        write_with_timeout(conn->fd, buf, n, kGetparamTimeoutMs);
+}
+
+extern "C" int setparam_cgi_in(const char *method, const char *url, httpd_fd *conn,
+                               const char * /*authorization*/, int content_length)
+{
+    printf("setparam_cgi_in (url = %s)\n", masked_url(url).c_str());
+    return cgi_in(method, url, conn, content_length, "setparam.cgi");
+}
+
+extern "C" void setparam_cgi_out(const char *path, httpd_fd *conn)
+{
+    if (!param_cgi_response || !setparam_result) {
+        sys_log(LOG_ERR, "setparam_cgi_out : param_cgi_response fail");
+        init_cgi(nullptr);
+        return;
+    }
+    clear_set_buffers();
+    update_param(conn);
+    update_dynamic_param(path, conn);
+    page_reload();
+    // The client is told "OK" whatever validation found; the errors stay in setparam_result.
+    write_text(conn, "OK\r\n", kShortAnswerTimeoutMs);
+    parameter_change_handler(conn ? conn->stream : nullptr);
+    init_cgi(nullptr);
+}
+
+extern "C" int param_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *authorization,
+                            int content_length)
+{
+    const char *u = url ? url : "";
+    const char *name = std::strstr(u, "param.cgi") ? "param.cgi" : std::strstr(u, "configd.cgi") ? "configd.cgi" : "config.cgi";
+    note_listing_caller(authorization);
+    int result = cgi_in(method, url, conn, content_length, name);
+    if (result == CGI_DONE && conn)
+        snprintf(conn->reply_content_type, sizeof conn->reply_content_type, "%s",
+                 get_cgi("redirect") ? "text/html" : "text/plain");
+    return result;
+}
+
+extern "C" void param_cgi_out(const char *path, httpd_fd *conn)
+{
+    if (!param_cgi_response || !setparam_result) {
+        sys_log(LOG_ERR, "param_cgi_out : param_cgi_response_len fail");
+        take_listing_caller_is_admin();
+        init_cgi(nullptr);
+        return;
+    }
+    clear_set_buffers();
+    if (conn && conn->fd == -1)
+        add_param_cgi_response("[INNER_SETTING]");
+
+    const char *action = get_cgi("action");
+    const char *group = get_cgi("group");
+    if (ieq(action, "list")) {
+        list_param(conn);
+        init_cgi(nullptr);
+        return;
+    }
+    take_listing_caller_is_admin();
+    if (ieq(action, "update")) {
+        update_param(conn);
+        update_dynamic_param(path, conn);
+    } else if (ieq(action, "add") && group) {
+        if (add_dymanic_param)
+            add_dymanic_param(group, 0, conn);
+        else
+            refuse_unbuilt("add", group);
+    } else if (ieq(action, "remove") && group) {
+        if (remove_dynamic_param)
+            remove_dynamic_param(group);
+        else
+            refuse_unbuilt("remove", group);
+    }
+    if (!is_brand("Zelm"))
+        page_reload();
+
+    const char *redirect = get_cgi("redirect");
+    if (redirect)
+        redirect_answer(conn, redirect);
+    else
+        short_answer(conn);
+    parameter_change_handler(nullptr);
+    init_cgi(nullptr);
+}
+
+extern "C" int innerparam_cgi_in(const char * /*method*/, const char *url, httpd_fd * /*conn*/,
+                                 const char *authorization, int /*content_length*/)
+{
+    const char *u = url ? url : "";
+    printf("innerparam_cgi_in (path = %s)\n", masked_url(u).c_str());
+    for (const char *name : kInnerNames) {
+        const char *at = std::strstr(u, name);
+        if (!at)
+            continue;
+        if (!post_buf)
+            return CGI_FAIL;
+        const char *query = at + std::strlen(name);
+        if (*query == '?')
+            ++query;
+        snprintf(post_buf, POST_BUF_SIZE, "%s", query);
+        note_listing_caller(authorization);
+        init_cgi(post_buf);
+        return CGI_DONE;
+    }
+    return CGI_FAIL;
+}

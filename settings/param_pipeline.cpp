@@ -1,0 +1,235 @@
+// The per-key steps of every set request: the schema walk, validation, the single store point
+// and its appliers.
+#include "camcgi/httpd.h"
+#include "platform/field_cipher.h"
+#include "platform/nvram.h"
+#include "platform/syslog.h"
+#include "settings/applier_table.h"
+#include "settings/param_validators.h"
+#include "settings/pipeline.h"
+#include "settings/set_buffers.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <regex.h>
+#include <string>
+#include <strings.h>
+#include <unordered_map>
+
+// Later parts of the system; each step that needs one is skipped while it is not built.
+extern "C" char *g_F_s_GetPrivateKeyByCookie(const char *uid, char *key_out) __attribute__((weak));
+extern "C" int get_max_profile(void) __attribute__((weak));
+extern "C" int g_S_UpdateONVIFParam(int profile) __attribute__((weak));
+extern "C" void sync_event_action(void) __attribute__((weak));
+
+namespace {
+constexpr size_t kValueMax = 1023;       // values fit the 1,024-byte buffer of a set request
+constexpr size_t kPrivateKeySize = 65;   // the session key as hexadecimal text, with its NUL
+constexpr size_t kDecipheredMax = 256;
+
+const char *const kCipheredKeys[] = {
+    "Network.PPPoE.Password",      "Network.DNSUpdate.Password",  "Network.SNMP.RWUser.AuthPwd",
+    "Network.SNMP.RWUser.EncryPwd", "Network.SNMP.ROUser.AuthPwd", "Network.SNMP.ROUser.EncryPwd",
+    "Network.8021X.Password",      "Storage.S1.Password",
+};
+const char *const kVideoPrefixes[] = {"Image.I0.RateControl", "Image.I0.Stream", "Image.I0.Appearance",
+                                      "Network.RTP.R", "Image.I0.MPEG"};
+
+bool begins_nocase(const std::string &s, const char *prefix)
+{
+    return strncasecmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+bool is_ciphered_key(const std::string &key)
+{
+    for (const char *k : kCipheredKeys)
+        if (key == k)
+            return true;
+    return false;
+}
+
+// Compiled expressions of the applier rows, by the row's text, kept for the life of the process.
+class RegexCache {
+public:
+    bool matches(const char *pattern, const char *text)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = compiled_.find(pattern);
+        if (it == compiled_.end()) {
+            Compiled re(new regex_t);
+            if (regcomp(re.get(), pattern, REG_EXTENDED | REG_NOSUB) != 0) {
+                sys_log(LOG_ERR, "param_nvram_set: bad expression %s", pattern);
+                delete re.release();  // remembered as one that never matches
+            }
+            it = compiled_.emplace(pattern, std::move(re)).first;
+        }
+        return it->second && regexec(it->second.get(), text, 0, nullptr, 0) == 0;
+    }
+
+private:
+    struct Free {
+        void operator()(regex_t *re) const
+        {
+            regfree(re);
+            delete re;
+        }
+    };
+    using Compiled = std::unique_ptr<regex_t, Free>;
+    std::mutex mutex_;
+    std::unordered_map<const char *, Compiled> compiled_;  // the rows' texts are constant data
+};
+
+RegexCache &regex_cache()
+{
+    static auto *cache = new RegexCache;  // never destroyed: a request may run during exit
+    return *cache;
+}
+
+bool row_matches(const NvramSetHandlerRow &row, const char *key)
+{
+    if (row.prefix_list && check_validate_page(key, row.prefix_list, 0))
+        return true;
+    if (row.exact_list && check_validate_page(key, row.exact_list, 1))
+        return true;
+    return row.key_regex && regex_cache().matches(row.key_regex, key);
+}
+
+// The clear text of a password the browser sent enciphered with its session key.
+bool decipher(const char *private_key, std::string &value)
+{
+    if (!private_key || !*private_key)
+        return false;
+    std::optional<std::string> plain = field_cipher_decrypt_hex(private_key, value);
+    if (!plain)
+        return false;
+    std::string text(plain->c_str());  // zero-padded block: the text ends at its first zero
+    if (text.size() > kDecipheredMax)
+        text.resize(kDecipheredMax);
+    value = std::move(text);
+    return true;
+}
+
+struct HttpsNotes {
+    bool switching_on = false;
+    bool port_changed = false;
+    int requested_port = 0;
+    int old_port = 0;
+};
+}
+
+extern "C" int param_nvram_set(const char *key, const char *value)
+{
+    if (!key)
+        return -1;
+    bool ran = false;
+    for (const NvramSetHandlerRow *row = nvram_set_handlers; row->set; ++row) {
+        if (!row_matches(*row, key))
+            continue;
+        if (row->check && row->check(key, value) < 0)
+            continue;
+        row->set(key, value);
+        printf("[param_nvram_set] : %s=%s %s\n", key, shown_value(key, value), row->name ? row->name : "");
+        ran = true;
+    }
+    if (!ran && check_change(key, value) == -1)
+        return -1;
+    check_page_reload(key);
+    return nvram_set(key, value);
+}
+
+extern "C" int parameter_set(httpd_fd *conn, const ParamSchemaRow *row, const char *key, const char *value,
+                             char *errbuf)
+{
+    if (!key || !value)
+        return 0;
+    if (check_change(key, value) == -1)
+        return 0;
+    if (std::strlen(value) > kValueMax) {
+        append_set_error(errbuf, key, value);
+        return 0;
+    }
+    bool empty_allowed = value[0] == '\0' && row && row->empty_rule == CGI_VALID;
+    if (row && row->validator && !empty_allowed &&
+        row->validator(conn ? conn->stream : nullptr, value, row, key) != CGI_VALID) {
+        append_set_error(errbuf, key, value);
+        return 0;
+    }
+    param_nvram_set(key, value);
+    return 0;
+}
+
+extern "C" void update_param(httpd_fd *conn)
+{
+    bool signed_request = conn && std::strstr(conn->url, "/config/configd.cgi?");
+    char private_key[kPrivateKeySize] = {};
+    if (signed_request) {
+        if (g_F_s_GetPrivateKeyByCookie)
+            g_F_s_GetPrivateKeyByCookie(conn->uid, private_key);
+        else
+            fprintf(stderr, "Debug: update_param: no login sessions, so no key to decipher with\n");
+    }
+    HttpsNotes https;
+    bool video_change = false;
+    bool push_hold_again = false;
+
+    for (const ParamSchemaRow *row = variables; row && row->group; ++row) {
+        if (!row->name)
+            continue;
+        std::string key = std::string(row->group) + "." + row->name;
+        const char *field = get_cgi(key.c_str());
+        if (!field)
+            continue;
+        std::string value = field;
+
+        if (key == "HTTPS.Enabled") {
+            std::string stored = nvram_safe_get("HTTPS.Enabled");
+            https.switching_on = strcasecmp(value.c_str(), stored.c_str()) != 0 && strcasecmp(value.c_str(), "yes") == 0;
+        } else if (key == "HTTPS.Port") {
+            https.requested_port = std::atoi(value.c_str());
+            https.old_port = std::atoi(nvram_safe_get("HTTPS.Port").c_str());
+        }
+        if (signed_request) {
+            if (is_ciphered_key(key) && !decipher(private_key, value)) {
+                append_set_error(setparam_result, key.c_str(), value.c_str());
+                continue;  // a ciphertext must never be stored as the password itself
+            }
+            for (const char *prefix : kVideoPrefixes)
+                video_change = video_change || begins_nocase(key, prefix);
+            if (begins_nocase(key, "ImageSource.I0.Sensor.WhiteBalance") &&
+                strcasecmp(nvram_safe_get("ImageSource.I0.Sensor.WhiteBalance").c_str(), value.c_str()) == 0 &&
+                strcasecmp(value.c_str(), "push-hold") == 0)
+                push_hold_again = true;
+        }
+
+        parameter_set(conn, row, key.c_str(), value.c_str(), setparam_result);
+
+        if (key == "SMTP.MailServer1" && value.empty()) {
+            if (sync_event_action)
+                sync_event_action();
+            else
+                fprintf(stderr, "Debug: update_param: e-mail actions not repointed (no event sync yet)\n");
+        }
+        if (key == "HTTPS.Port" && https.requested_port != https.old_port &&
+            std::atoi(nvram_safe_get("HTTPS.Port").c_str()) == https.requested_port)
+            https.port_changed = true;
+        if (key == "HTTPS.Enabled" && https.switching_on)
+            https.switching_on = strcasecmp(nvram_safe_get("HTTPS.Enabled").c_str(), "yes") == 0;
+    }
+
+    if (https.switching_on && !https.port_changed &&
+        IsValidatePort(nvram_safe_get("HTTPS.Port").c_str(), 1) == CGI_INVALID)
+        nvram_set("HTTPS.Enabled", "no");
+    if (signed_request && video_change) {
+        if (get_max_profile && g_S_UpdateONVIFParam) {
+            for (int profile = 1; profile <= get_max_profile(); ++profile)
+                g_S_UpdateONVIFParam(profile);
+        } else {
+            fprintf(stderr, "Debug: update_param: ONVIF profile settings not brought in line (not built yet)\n");
+        }
+    }
+    if (signed_request && push_hold_again)
+        add_param_cgi_response("[AWB_CHANGE]");
+}

@@ -1,0 +1,241 @@
+// Our validators of setting values: each checks the positive form the setting expects.
+#include "settings/param_validators.h"
+
+#include "camcgi/httpd.h"
+
+#include <charconv>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <strings.h>
+
+namespace {
+constexpr size_t kValueMax = 1023;  // the pipeline's value buffer holds 1,024 bytes
+
+bool one_of(std::string_view v, std::initializer_list<const char *> words)
+{
+    for (const char *w : words)
+        if (v.size() == std::strlen(w) && strncasecmp(v.data(), w, v.size()) == 0)
+            return true;
+    return false;
+}
+
+bool all_digits(std::string_view v)
+{
+    if (v.empty())
+        return false;
+    for (char c : v)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+bool is_hex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool is_label(std::string_view label)
+{
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
+        return false;
+    for (char c : label)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'))
+            return false;
+    return true;
+}
+
+int verdict(bool ok)
+{
+    return ok ? CGI_VALID : CGI_INVALID;
+}
+
+template <bool (*Form)(std::string_view)>
+int form_validator(void *, const char *value, const ParamSchemaRow *, const char *)
+{
+    return verdict(value && Form(value));
+}
+
+bool yes_no(std::string_view v) { return one_of(v, {"yes", "no"}); }
+bool on_off(std::string_view v) { return one_of(v, {"on", "off"}); }
+// "yes" for DHCP in the legacy keys; "dhcp" and "none" as the configuration protocol writes them.
+bool boot_proto(std::string_view v) { return one_of(v, {"yes", "no", "dhcp", "none"}); }
+bool viewer_mode(std::string_view v) { return one_of(v, {"password", "anonymous"}); }
+bool connect_mode(std::string_view v) { return one_of(v, {"none", "basic_auth", "digest_auth", "both_auth"}); }
+
+// A comma-separated list kept in one setting (the account lists): items may be empty, so
+// parallel lists stay aligned, and none may hold a line break.
+bool list_text(std::string_view v) { return is_plain_text(v); }
+
+int port_validator(void *, const char *value, const ParamSchemaRow *, const char *)
+{
+    return IsValidatePort(value, 0);
+}
+
+int range_validator(void *, const char *value, const ParamSchemaRow *row, const char *)
+{
+    long lo = 0, hi = 0;
+    if (!value || !row || !row->validator_name || !range_of_validator(row->validator_name, lo, hi))
+        return CGI_INVALID;
+    return verdict(is_int_in_range(value, lo, hi));
+}
+
+const ValidatorRow kValidators[] = {
+    {"validate_text", form_validator<is_plain_text>},
+    {"validate_name", form_validator<is_list_item>},
+    {"validate_password", form_validator<is_plain_text>},
+    {"validate_list", form_validator<list_text>},
+    {"validate_yesno", form_validator<yes_no>},
+    {"validate_onoff", form_validator<on_off>},
+    {"validate_port", port_validator},
+    {"validate_ipaddress", form_validator<is_ipv4_text>},
+    {"validate_hostname", form_validator<is_host_text>},
+    {"validate_mac", form_validator<is_mac_text>},
+    {"validate_bootproto", form_validator<boot_proto>},
+    {"validate_boaprotviewer", form_validator<viewer_mode>},
+    {"validate_connectmode", form_validator<connect_mode>},
+};
+
+bool parse_bound(std::string_view text, long &out)
+{
+    bool negative = !text.empty() && text.front() == 'm';
+    if (negative)
+        text.remove_prefix(1);
+    if (!all_digits(text))
+        return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return false;
+    if (negative)
+        out = -out;
+    return true;
+}
+
+// Bound when the library is loaded, before any request.
+[[maybe_unused]] const bool g_registered = [] {
+    register_param_validators();
+    return true;
+}();
+}
+
+bool is_plain_text(std::string_view v)
+{
+    if (v.size() > kValueMax)
+        return false;
+    for (unsigned char c : v)
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
+bool is_list_item(std::string_view v)
+{
+    return is_plain_text(v) && v.find(',') == std::string_view::npos;
+}
+
+bool is_port_text(std::string_view v)
+{
+    return v.size() <= 5 && !v.empty() && v.front() != '0' && is_int_in_range(v, 1, 65535);
+}
+
+bool is_int_in_range(std::string_view v, long lo, long hi)
+{
+    bool negative = !v.empty() && v.front() == '-';
+    std::string_view digits = negative ? v.substr(1) : v;
+    if (!all_digits(digits) || digits.size() > 18)
+        return false;
+    long n = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (negative)
+        n = -n;
+    return n >= lo && n <= hi;
+}
+
+bool is_ipv4_text(std::string_view v)
+{
+    int parts = 0;
+    while (true) {
+        size_t dot = v.find('.');
+        std::string_view part = v.substr(0, dot);
+        if (part.size() > 3 || !all_digits(part) || (part.size() > 1 && part.front() == '0') ||
+            !is_int_in_range(part, 0, 255))
+            return false;
+        ++parts;
+        if (dot == std::string_view::npos)
+            break;
+        v.remove_prefix(dot + 1);
+    }
+    return parts == 4;
+}
+
+bool is_host_text(std::string_view v)
+{
+    if (is_ipv4_text(v))
+        return true;
+    if (v.empty() || v.size() > 253)
+        return false;
+    bool all_numeric = true;
+    while (true) {
+        size_t dot = v.find('.');
+        std::string_view label = v.substr(0, dot);
+        if (!is_label(label))
+            return false;
+        all_numeric = all_numeric && all_digits(label);
+        if (dot == std::string_view::npos)
+            break;
+        v.remove_prefix(dot + 1);
+    }
+    return !all_numeric;  // digits and dots only must be a whole address
+}
+
+bool is_mac_text(std::string_view v)
+{
+    if (v.size() != 17)
+        return false;
+    for (size_t i = 0; i < v.size(); ++i)
+        if (i % 3 == 2 ? v[i] != ':' : !is_hex(v[i]))
+            return false;
+    return true;
+}
+
+bool range_of_validator(std::string_view name, long &lo, long &hi)
+{
+    constexpr std::string_view prefix = "validate_range_";
+    if (name.substr(0, prefix.size()) != prefix)
+        return false;
+    name.remove_prefix(prefix.size());
+    size_t cut = name.find('_');
+    if (cut == std::string_view::npos)
+        return false;
+    return parse_bound(name.substr(0, cut), lo) && parse_bound(name.substr(cut + 1), hi) && lo <= hi;
+}
+
+std::span<const ValidatorRow> param_validator_rows()
+{
+    return kValidators;
+}
+
+void register_param_validators()
+{
+    for (const ValidatorRow &v : kValidators)
+        nvram_register_validator(v.name, v.fn);
+    // Range names carry their bounds, so each distinct one the schema uses is bound here.
+    long lo, hi;
+    for (const ParamSchemaRow *r = variables; r && r->group; ++r)
+        if (r->validator_name && !r->validator && range_of_validator(r->validator_name, lo, hi))
+            nvram_register_validator(r->validator_name, range_validator);
+    for (const DynamicParamTemplate *t = template_params; t && t->fields; ++t)
+        for (const DynamicParamTemplate *level = t; level && level->fields; level = level->child)
+            for (const ParamSchemaRow *r = level->fields; r->group; ++r)
+                if (r->validator_name && !r->validator && range_of_validator(r->validator_name, lo, hi))
+                    nvram_register_validator(r->validator_name, range_validator);
+}
+
+extern "C" int IsValidatePort(const char *port, int check_in_use)
+{
+    if (!port || !is_port_text(port))
+        return CGI_INVALID;
+    if (check_in_use && nvram_safe_get("System.BoaPort") == port)
+        return CGI_INVALID;
+    return CGI_VALID;
+}

@@ -1,0 +1,34 @@
+// Validators of the settings schema, bound by the names the schema data gives them. Each
+// answers 1001 (CGI_VALID) for a value of the expected form and 1003 (CGI_INVALID) otherwise.
+#pragma once
+#include "platform/nvram.h"
+
+#include <span>
+#include <string_view>
+
+// Value forms, shared by the validators and their tests.
+bool is_plain_text(std::string_view v);    // no control byte (CR, LF, TAB, ...), under 1,024 bytes
+bool is_list_item(std::string_view v);     // plain text without ","
+bool is_port_text(std::string_view v);     // 1 to 65535, decimal digits only
+bool is_ipv4_text(std::string_view v);     // dotted quad, 0 to 255 each, no leading zeros
+bool is_host_text(std::string_view v);     // IPv4 address or DNS name (letters, digits, "-", ".")
+bool is_mac_text(std::string_view v);      // six hexadecimal pairs joined by ":"
+bool is_int_in_range(std::string_view v, long lo, long hi);
+// "validate_range_<lo>_<hi>" (a bound may start with "m" for minus); false for other names.
+bool range_of_validator(std::string_view name, long &lo, long &hi);
+
+struct ValidatorRow {
+    const char *name;  // as the schema data names it
+    param_validator_fn fn;
+};
+// Every named validator except the ranges, whose names carry their bounds.
+std::span<const ValidatorRow> param_validator_rows();
+
+// Binds every validator to the schema rows naming it; runs when the library is loaded.
+void register_param_validators();
+
+extern "C" {
+// 1003 for a port that may not be used: not a port number or, when check_in_use is set, the
+// web server's own port.
+int IsValidatePort(const char *port, int check_in_use);
+}

@@ -1,0 +1,149 @@
+#include "platform/syslog.h"
+#include "settings/change_handlers.h"
+#include "settings/pipeline.h"
+#include "tests/settings/applier_fixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+class ChangeTags : public SimulatedCamera {
+protected:
+    static bool built(const char *tag)
+    {
+        for (const ParamChangeHandlerRow *row = param_cgi_handlers; row->handler; ++row)
+            if (std::strcmp(row->tag, tag) == 0)
+                return true;
+        return false;
+    }
+    static size_t position(const char *tag)
+    {
+        size_t i = 0;
+        for (const ParamChangeHandlerRow *row = param_cgi_handlers; row->handler; ++row, ++i)
+            if (std::strcmp(row->tag, tag) == 0)
+                return i;
+        return SIZE_MAX;
+    }
+};
+
+TEST_F(ChangeTags, ATagIsQueuedOnceAndANullTagIsRefused)
+{
+    start();
+    EXPECT_EQ(add_param_cgi_response(nullptr), -1);
+    EXPECT_EQ(add_param_cgi_response("[DNS_RESTART]"), 0);
+    EXPECT_EQ(add_param_cgi_response("[TIME_RESTART]"), 0);
+    EXPECT_EQ(add_param_cgi_response("[DNS_RESTART]"), 0);
+    EXPECT_EQ(tags(), "[DNS_RESTART][TIME_RESTART]");
+}
+
+TEST_F(ChangeTags, TheQueueNeverOverrunsItsBufferAndSaysWhatItDropped)
+{
+    start();
+    syslog_ring_clear();
+    int queued = 0;
+    int refused = -1;
+    for (int i = 0; i < 200; ++i) {
+        char tag[16];
+        std::snprintf(tag, sizeof tag, "[TAG_%04d]", i);
+        if (add_param_cgi_response(tag) == 0) {
+            ++queued;
+        } else if (refused < 0) {
+            refused = i;
+        }
+    }
+    EXPECT_EQ(queued, (PARAM_CGI_RESPONSE_SIZE - 1) / 10);
+    EXPECT_LT(std::strlen(param_cgi_response), size_t(PARAM_CGI_RESPONSE_SIZE));
+    EXPECT_EQ(tags().back(), ']');  // no tag is cut
+    bool logged = false;
+    for (const std::string &line : syslog_ring())
+        logged = logged || line.find("no room for [TAG_") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(ChangeTags, WithoutTheQueueNoHandlerRuns)
+{
+    start();
+    char *saved = param_cgi_response;
+    param_cgi_response = nullptr;
+    EXPECT_EQ(parameter_change_handler(nullptr), -1);
+    EXPECT_EQ(add_param_cgi_response("[DNS_RESTART]"), -1);
+    param_cgi_response = saved;
+}
+
+TEST_F(ChangeTags, TheExportedTableHoldsTheBuiltHandlersInRunOrder)
+{
+    size_t n = 0;
+    for (const ParamChangeHandlerRow *row = param_cgi_handlers; row->handler; ++row, ++n)
+        ASSERT_NE(row->tag, nullptr);
+    EXPECT_LE(n, 76u);
+    EXPECT_EQ(param_cgi_handlers[n].tag, nullptr);
+    // Pairs in the order the system runs them, where both are built.
+    const char *const order[][2] = {{"[TIMELAPSE_RESTART]", "[OSD_CHANGE]"},
+                                    {"[MAC_RESTART]", "[HTTPD_PORT_RESTART]"},
+                                    {"[HTTPD_PORT_RESTART]", "[NETWORK_RESTART]"},
+                                    {"[NETWORK_RESTART]", "[SEND_NOTIFY]"},
+                                    {"[DDNS_RESTART]", "[DNS_RESTART]"},
+                                    {"[SEND_NOTIFY]", "[HTTPS_CHANGE]"},
+                                    {"[SYSTEM_RESTART]", "[ONVIF_SCHEDULE_CHANGE]"}};
+    for (const auto &pair : order) {
+        if (built(pair[0]) && built(pair[1])) {
+            EXPECT_LT(position(pair[0]), position(pair[1])) << pair[0] << " " << pair[1];
+        }
+    }
+}
+
+TEST_F(ChangeTags, TheAddressNoticeWaitsWhileTheNetworkRestarts)
+{
+    if (!handle_send_notify || !handle_network_restart)
+        GTEST_SKIP() << "the network handlers are not built";
+    start();
+    add_param_cgi_response("[SEND_NOTIFY]");
+    add_param_cgi_response("[NETWORK_RESTART]");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(parameter_change_handler(nullptr), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(out, HasSubstr("parameter_change_handler [NETWORK_RESTART]\n"));
+    EXPECT_THAT(out, Not(HasSubstr("parameter_change_handler [SEND_NOTIFY]")));
+    EXPECT_EQ(tags(), "[SEND_NOTIFY][NETWORK_RESTART]");  // the next set request clears them
+
+    clear_tags();
+    add_param_cgi_response("[SEND_NOTIFY]");
+    add_param_cgi_response("[SEND_NOTIFY]");
+    testing::internal::CaptureStdout();
+    parameter_change_handler(nullptr);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("parameter_change_handler [SEND_NOTIFY]\n"), out.rfind("parameter_change_handler [SEND_NOTIFY]\n"));
+    EXPECT_NE(out.find("parameter_change_handler [SEND_NOTIFY]\n"), std::string::npos);
+}
+
+TEST_F(ChangeTags, ATagWhoseHandlerIsNotBuiltStaysPendingAndIsNamed)
+{
+    const char *unbuilt = nullptr;
+    for (const char *tag : {"[TIMELAPSE_RESTART]", "[OSD_CHANGE]", "[CCM_CHANGE]", "[AWB_CHANGE]", "[WDR_RESTART]",
+                            "[MOTION_RESTART]", "[AOI_RESTART]", "[SERIAL_RESTART]"})
+        if (!built(tag)) {
+            unbuilt = tag;
+            break;
+        }
+    if (!unbuilt)
+        GTEST_SKIP() << "every candidate handler is built";
+    start();
+    add_param_cgi_response(unbuilt);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(parameter_change_handler(nullptr), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(out, Not(HasSubstr(unbuilt)));
+    EXPECT_THAT(err, HasSubstr(std::string(unbuilt) + " has no handler yet"));
+    EXPECT_EQ(tags(), unbuilt);
+}
+
+}  // namespace
