@@ -407,6 +407,27 @@ extern "C" int do_param_auth(const char *url, httpd_fd *conn, const char *author
     return result;
 }
 
+extern "C" int do_param_body_auth(const char *url, const char *body, httpd_fd *conn,
+                                  const char *authorization)
+{
+    if (!conn)
+        return CGI_FAIL;
+    // The body's fields read as the query of the same CGI.
+    std::string target = url ? url : conn->url;
+    std::string fields = target.substr(0, target.find('?')) + "?" + (body ? body : "");
+    std::optional<uint32_t> level = param_auth_level(fields.c_str());
+    if (!level) {
+        report_attempt(conn, CGI_FAIL);
+        return CGI_FAIL;
+    }
+    if (*level == ACCESS_ANYONE)
+        return CGI_DONE;
+    AuthCall call{conn, authorization, *level, 1, url ? url : conn->url, false};
+    int result = mac_rule_on(conn) ? check_mac_account_with_reply(call) : check_accounts(call);
+    report_attempt(conn, result);
+    return result;
+}
+
 extern "C" void send_unauthorized(int fd, const char *challenge)
 {
     if (fd < 0)

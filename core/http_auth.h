@@ -25,6 +25,9 @@ int do_auth(const char *url, httpd_fd *conn, const char *authorization, int url_
             MimeHandlerRow *row, int send_401);
 int do_param_auth(const char *url, httpd_fd *conn, const char *authorization, int url_len,
                   MimeHandlerRow *row, int send_401);
+// The fields of a POST body arrive after authentication: checks the levels they need, with
+// the same credentials, the Digest uri against url. 1000, or 1002 with the 401 written.
+int do_param_body_auth(const char *url, const char *body, httpd_fd *conn, const char *authorization);
 // The account check against the lists; the Digest uri must equal conn->url.
 int handle_auth(httpd_fd *conn, const char *authorization, uint32_t level, int send_401);
 // Only the MAC-derived account passes; writes no reply.

@@ -2,6 +2,7 @@
 // config/configd.cgi) and the camera's own innerconfig rows.
 #include "camcgi/httpd.h"
 #include "core/cgi_handlers.h"
+#include "core/http_auth.h"
 #include "platform/nvram.h"
 #include "platform/syslog.h"
 #include "platform/timed_io.h"
@@ -155,11 +156,25 @@ extern "C" void getparam_cgi_out(const char *path, httpd_fd *conn)
         write_with_timeout(conn->fd, buf, n, kGetparamTimeoutMs);
 }
 
+// Authentication saw only the url; the keys of a POST body need their own levels too.
+static int check_body_levels(int result, const char *method, const char *url, httpd_fd *conn,
+                      const char *authorization)
+{
+    if (result != CGI_DONE || !method || strcasecmp(method, "post") != 0 || !post_buf)
+        return result;
+    if (do_param_body_auth(url, post_buf, conn, authorization) != CGI_DONE) {
+        init_cgi(nullptr);
+        return CGI_INVALID;  // refused, and the 401 is written
+    }
+    return result;
+}
+
 extern "C" int setparam_cgi_in(const char *method, const char *url, httpd_fd *conn,
-                               const char * /*authorization*/, int content_length)
+                               const char *authorization, int content_length)
 {
     printf("setparam_cgi_in (url = %s)\n", masked_url(url).c_str());
-    return cgi_in(method, url, conn, content_length, "setparam.cgi");
+    int result = cgi_in(method, url, conn, content_length, "setparam.cgi");
+    return check_body_levels(result, method, url, conn, authorization);
 }
 
 extern "C" void setparam_cgi_out(const char *path, httpd_fd *conn)
@@ -185,7 +200,8 @@ extern "C" int param_cgi_in(const char *method, const char *url, httpd_fd *conn,
     const char *u = url ? url : "";
     const char *name = std::strstr(u, "param.cgi") ? "param.cgi" : std::strstr(u, "configd.cgi") ? "configd.cgi" : "config.cgi";
     note_listing_caller(authorization);
-    int result = cgi_in(method, url, conn, content_length, name);
+    int result = check_body_levels(cgi_in(method, url, conn, content_length, name), method, url, conn,
+                                   authorization);
     if (result == CGI_DONE && conn)
         snprintf(conn->reply_content_type, sizeof conn->reply_content_type, "%s",
                  get_cgi("redirect") ? "text/html" : "text/plain");

@@ -37,7 +37,8 @@ protected:
                     InprocOptions{{{"user.username", "admin,guest"},
                                    {"user.password", "admin,guest"},
                                    {"user.group", "administrator,viewer"},
-                                   {"user.ptzcontrol", "ptz,ptz"}}}};
+                                   {"user.ptzcontrol", "ptz,ptz"},
+                                   {"user.superusername", "nobody"}}}};
 };
 
 TEST_F(SetparamThroughItsOwnRow, StoresAnswersOkAndQueuesTheAppliersTags)
@@ -75,6 +76,24 @@ TEST_F(SetparamThroughItsOwnRow, AKeyAboveTheCallersLevelIsRefused)
     EXPECT_EQ(r->status, 401);
     EXPECT_EQ(nvram_safe_get("System.BoaPort"), "80");
     EXPECT_EQ(tags(), "");
+}
+
+// The keys of a POST body are read after authentication saw the url: their levels still hold.
+TEST_F(SetparamThroughItsOwnRow, PostBodyKeysNeedTheirOwnLevel)
+{
+    auto post = [&](const std::string &body) {
+        return http_exchange(host.port(), "POST /setparam.cgi HTTP/1.1\r\nHost: x\r\n" + std::string(kAdmin) +
+                                              "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    };
+    std::optional<HttpResponse> r = post("Brand.Brand=Zelm");  // a super user's key, sent by an administrator
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 401);
+    EXPECT_NE(nvram_safe_get("Brand.Brand"), "Zelm");
+
+    r = post("System.BoaPort=8082");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "OK\r\n");
+    EXPECT_EQ(nvram_safe_get("System.BoaPort"), "8082");
 }
 
 }  // namespace
