@@ -18,8 +18,10 @@ int match_here(const char *p, const char *pend, const char *t)
             else
                 while (*end && *end != '/')
                     ++end;
+            // A literal after the run can only follow at a place holding that character.
+            const bool literal_next = rest < pend && *rest != '*' && *rest != '?';
             for (const char *cut = end;; --cut) {
-                if (match_here(rest, pend, cut))
+                if ((!literal_next || *cut == *rest) && match_here(rest, pend, cut))
                     return 1;
                 if (cut == t)
                     return 0;

@@ -47,6 +47,11 @@ struct SetCase {
     std::map<std::string, std::string> keys;   // follow-up keys the handlers stored
 };
 
+void PrintTo(const SetCase &c, std::ostream *os)
+{
+    *os << c.family << ": " << c.query;
+}
+
 const char kTelnetKill[] = "kill -9 $(ps | grep telnetd | awk '{print $1}')";
 
 const SetCase kSetCases[] = {
