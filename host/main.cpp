@@ -5,6 +5,7 @@
 #include "host/host_options.h"
 #include "host/http_server.h"
 #include "host/library_dispatch.h"
+#include "host/simulated_camera.h"
 #include "platform/platform.h"
 
 #include <csignal>
@@ -63,6 +64,8 @@ int main(int argc, char **argv)
     std::string error;
     if (!platform_start(platform, &error))
         return fail("platform start failed: " + error, 1);
+    if (opt.simulate)
+        script_simulated_camera(CAMCGI_SOURCE_DIR "/sim");
     if (cgi_lib_init() != 0) {
         platform_stop();
         return fail("library start failed (cgi_lib_init)", 1);
