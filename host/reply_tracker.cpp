@@ -1,4 +1,5 @@
 #include "host/reply_tracker.h"
+#include "host/header_text.h"
 
 #include "platform/timed_io.h"
 
@@ -10,19 +11,7 @@ namespace {
 
 constexpr size_t kMaxReplyHead = 16384;
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
 
-bool equals_nocase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 std::mutex g_watch_mutex;
 std::map<int, ReplyTracker *> g_watched;

@@ -1,4 +1,5 @@
 #include "host/request_head.h"
+#include "host/header_text.h"
 
 #include <climits>
 #include <cstring>
@@ -30,19 +31,7 @@ bool is_control(unsigned char c)
     return c < 0x20 || c == 0x7f;
 }
 
-bool equals_nocase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
 
 // Decimal digits only, no sign; nullopt past max.
 std::optional<uint64_t> parse_decimal(std::string_view s, uint64_t max)

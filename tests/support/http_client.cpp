@@ -1,4 +1,5 @@
 #include "tests/support/http_client.h"
+#include "host/header_text.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -20,14 +21,6 @@ int ms_left(Clock::time_point end)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
 
 bool parse_head(const std::string &head, HttpResponse &out)
 {
