@@ -214,16 +214,26 @@ int write_store(bool force)
     return ok ? 0 : -1;
 }
 
+namespace {
+// A copy of the value, so it stays valid whatever other threads do to the store.
+std::optional<std::string> lookup(const std::string &key)
+{
+    StoreState &s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const std::string *v = find_locked(s, key);
+    if (!v)
+        return std::nullopt;
+    return *v;
+}
+}
+
 std::string nvram_safe_get(const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
     std::string key = vformat(fmt, ap);
     va_end(ap);
-    StoreState &s = store();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    const std::string *v = find_locked(s, key);
-    return v ? *v : std::string();
+    return lookup(key).value_or(std::string());
 }
 
 std::optional<std::string> nvram_get(const char *fmt, ...)
@@ -232,12 +242,7 @@ std::optional<std::string> nvram_get(const char *fmt, ...)
     va_start(ap, fmt);
     std::string key = vformat(fmt, ap);
     va_end(ap);
-    StoreState &s = store();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    const std::string *v = find_locked(s, key);
-    if (!v)
-        return std::nullopt;
-    return *v;
+    return lookup(key);
 }
 
 int nvram_set(const char *key, const char *value)
