@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/syslog.h"
 
 #include "platform/command_runner.h"
 #include "platform/files.h"
@@ -23,6 +24,7 @@ bool platform_start(const PlatformOptions &options, std::string *error)
 {
     set_path_root(options.root);
     set_command_backend(options.simulate ? CommandBackend::simulated : CommandBackend::real);
+    set_syslog_forwarding(!options.simulate);  // the simulated camera keeps its log in the ring only
     for (const char *dir : kBaseDirs)
         if (!make_dirs(dir))
             return fail(error, "cannot create " + root_path(dir));
