@@ -11,7 +11,7 @@
 <option value="yes" <% nvram_match(Image.I0.Text.Enabled, yes, selected); %>>On</option>
 <option value="no" <% nvram_invmatch(Image.I0.Text.Enabled, yes, selected); %>>Off</option>
 </select></p>
-<p>Text: <input type="text" id="text" name="Image.I0.Text.String" maxlength="63" value="<% osdstr(); %>"></p>
+<p>Text: <input type="text" id="text" name="Image.I0.Text.UTF8String" maxlength="63" value="<% osdstr(); %>"></p>
 <p>Now: <span id="state"><% nvram_choice(Image.I0.Text.Enabled, yes, "shown", "hidden"); %></span></p>
 <p><input type="submit" value="Save"></p>
 </form>
