@@ -148,14 +148,12 @@ TEST_F(ParamCgis, ARedirectIsAPageAndContentTypeFollowsIt)
     EXPECT_EQ(conn.taken_over, 0);
 }
 
-TEST_F(ParamCgis, AddsAndRemovesNotBuiltYetAreRefusedPlainly)
+TEST_F(ParamCgis, AnAddOfAGroupWithoutTemplateIsRefusedPlainly)
 {
-    if (add_dymanic_param)
-        GTEST_SKIP() << "indexed adds are built";
     start();
-    ASSERT_EQ(input(param_cgi_in, "/param.cgi?action=add&group=Event"), CGI_DONE);
-    param_cgi_out("param.cgi?action=add&group=Event", &conn);
-    EXPECT_EQ(reply(), "# Error: Error setting '' to 'Event'!\n");
+    ASSERT_EQ(input(param_cgi_in, "/param.cgi?action=add&group=NoSuchGroup"), CGI_DONE);
+    param_cgi_out("param.cgi?action=add&group=NoSuchGroup", &conn);
+    EXPECT_EQ(reply(), "# Error: Error setting '' to 'NoSuchGroup'!\n");
 }
 
 TEST_F(ParamCgis, GetparamListsAGroupCutAt256BytesAndWithoutAQueryNothing)
