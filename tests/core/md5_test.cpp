@@ -1,8 +1,7 @@
 #include "core/md5.h"
+#include "tests/core/digest_test_client.h"
 
 #include <gtest/gtest.h>
-
-#include <openssl/evp.h>
 
 #include <string>
 
@@ -16,21 +15,6 @@ std::string md5_hex(const std::string &data)
     MD5Update(&ctx, data.data(), data.size());
     MD5Final(digest, &ctx);
     CvtHex(digest, hex);
-    return hex;
-}
-
-// An independent MD5 to check the Digest computations against.
-std::string oracle_md5(const std::string &data)
-{
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_Digest(data.data(), data.size(), out, &len, EVP_md5(), nullptr);
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < len; ++i) {
-        hex += kDigits[out[i] >> 4];
-        hex += kDigits[out[i] & 0xf];
-    }
     return hex;
 }
 }
@@ -69,11 +53,11 @@ TEST(Md5, PiecewiseUpdatesAcrossBlockEdgesMatchOneUpdate)
             MD5Update(&ctx, data.data() + at, std::min(piece, data.size() - at));
         MD5Final(digest, &ctx);
         CvtHex(digest, hex);
-        EXPECT_EQ(std::string(hex), oracle_md5(data)) << "pieces of " << piece;
+        EXPECT_EQ(std::string(hex), client_md5(data)) << "pieces of " << piece;
     }
     // Lengths around the padding boundary.
     for (size_t len : {55u, 56u, 57u, 63u, 64u, 119u, 120u})
-        EXPECT_EQ(md5_hex(data.substr(0, len)), oracle_md5(data.substr(0, len))) << len;
+        EXPECT_EQ(md5_hex(data.substr(0, len)), client_md5(data.substr(0, len))) << len;
 }
 
 TEST(Md5, FinalClearsTheContext)
@@ -105,21 +89,21 @@ TEST(Md5, DigestResponseForms)
     HASHHEX ha1;
     const HASHHEX entity = {};
     DigestCalcHA1("md5", "user", "realm", "pw", nonce.c_str(), cnonce.c_str(), ha1);
-    std::string ha1_text = oracle_md5("user:realm:pw");
+    std::string ha1_text = client_md5("user:realm:pw");
     ASSERT_EQ(std::string(ha1), ha1_text);
-    std::string ha2 = oracle_md5("GET:/x.cgi");
+    std::string ha2 = client_md5("GET:/x.cgi");
 
     HASHHEX with_qop, without_qop, auth_int;
     DigestCalcResponse(ha1, nonce.c_str(), nc.c_str(), cnonce.c_str(), "auth", "GET", "/x.cgi", entity, with_qop);
     DigestCalcResponse(ha1, nonce.c_str(), nc.c_str(), cnonce.c_str(), "", "GET", "/x.cgi", entity, without_qop);
     DigestCalcResponse(ha1, nonce.c_str(), nc.c_str(), cnonce.c_str(), "auth-int", "GET", "/x.cgi", entity, auth_int);
-    EXPECT_EQ(std::string(with_qop), oracle_md5(ha1_text + ":" + nonce + ":" + nc + ":" + cnonce + ":auth:" + ha2));
-    EXPECT_EQ(std::string(without_qop), oracle_md5(ha1_text + ":" + nonce + ":" + ha2));
+    EXPECT_EQ(std::string(with_qop), client_md5(ha1_text + ":" + nonce + ":" + nc + ":" + cnonce + ":auth:" + ha2));
+    EXPECT_EQ(std::string(without_qop), client_md5(ha1_text + ":" + nonce + ":" + ha2));
     EXPECT_NE(std::string(with_qop), std::string(without_qop));
     // auth-int hashes an entity digest of 32 zero bytes.
-    std::string ha2_int = oracle_md5("GET:/x.cgi:" + std::string(32, '\0'));
+    std::string ha2_int = client_md5("GET:/x.cgi:" + std::string(32, '\0'));
     EXPECT_EQ(std::string(auth_int),
-              oracle_md5(ha1_text + ":" + nonce + ":" + nc + ":" + cnonce + ":auth-int:" + ha2_int));
+              client_md5(ha1_text + ":" + nonce + ":" + nc + ":" + cnonce + ":auth-int:" + ha2_int));
 
     HASHHEX sess;
     DigestCalcHA1("MD5-sess", "user", "realm", "pw", nonce.c_str(), cnonce.c_str(), sess);
@@ -127,5 +111,5 @@ TEST(Md5, DigestResponseForms)
     unsigned int len = 0;
     std::string first = "user:realm:pw";
     EVP_Digest(first.data(), first.size(), bin, &len, EVP_md5(), nullptr);
-    EXPECT_EQ(std::string(sess), oracle_md5(std::string(reinterpret_cast<char *>(bin), 16) + ":" + nonce + ":" + cnonce));
+    EXPECT_EQ(std::string(sess), client_md5(std::string(reinterpret_cast<char *>(bin), 16) + ":" + nonce + ":" + cnonce));
 }
