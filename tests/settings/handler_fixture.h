@@ -18,6 +18,14 @@
 #include <string>
 #include <vector>
 
+// One case of a table: the settings before, the tags a set queued, the commands that follow.
+struct TagCase {
+    const char *name;
+    std::map<std::string, std::string> settings;
+    std::vector<const char *> tags;
+    std::vector<std::string> commands;
+};
+
 class ChangeHandlers : public SimulatedCamera {
 protected:
     void start(const std::map<std::string, std::string> &settings = {})
@@ -50,6 +58,20 @@ protected:
         clock_use_fake(false);
     }
 
+    // Each case on a fresh camera: exactly its commands run, in order, and nothing reboots.
+    void expect_tag_cases(const std::vector<TagCase> &cases)
+    {
+        for (const TagCase &c : cases) {
+            SCOPED_TRACE(c.name);
+            next_case(c.settings);
+            for (const char *tag : c.tags)
+                add_param_cgi_response(tag);
+            parameter_change_handler(nullptr);
+            EXPECT_EQ(sim_recorded_commands(), c.commands);
+            EXPECT_EQ(command_log(), c.commands);
+            EXPECT_TRUE(reboot_recorded().empty());
+        }
+    }
     // Queues each tag as the appliers do, then runs the handlers as after the reply.
     static void run_tags(std::initializer_list<const char *> tags)
     {

@@ -9,14 +9,7 @@ using Lines = std::vector<std::string>;
 
 const std::map<std::string, std::string> kWireless = {{"Network.InterfaceSelectMode", "wireless"}};
 
-struct NetworkCase {
-    const char *name;
-    std::map<std::string, std::string> settings;
-    std::vector<const char *> tags;
-    Lines commands;
-};
-
-const NetworkCase kNetworkCases[] = {
+const std::vector<TagCase> kNetworkCases = {
     {"lan", {}, {"[NETWORK_RESTART]"}, {"network lan_restart &"}},
     {"lan with target service", {}, {"[NETWORK_RESTART]", "[TARGETSERVICE_RESTART]"},
      {"network TargetService_stop", "network lan_restart &"}},
@@ -57,16 +50,7 @@ const NetworkCase kNetworkCases[] = {
 
 TEST_F(ChangeHandlers, NetworkTagsRunTheirVerbsAndNothingElse)
 {
-    for (const NetworkCase &c : kNetworkCases) {
-        SCOPED_TRACE(c.name);
-        next_case(c.settings);
-        for (const char *tag : c.tags)
-            add_param_cgi_response(tag);
-        parameter_change_handler(nullptr);
-        EXPECT_EQ(sim_recorded_commands(), c.commands);
-        EXPECT_EQ(command_log(), c.commands);
-        EXPECT_TRUE(reboot_recorded().empty());
-    }
+    expect_tag_cases(kNetworkCases);
 }
 
 TEST_F(ChangeHandlers, HandlersRunInTableOrderWhateverTheQueueOrder)

@@ -7,14 +7,7 @@ using Lines = std::vector<std::string>;
 
 const char kTelnetKill[] = "kill -9 $(ps | grep telnetd | awk '{print $1}')";
 
-struct ServiceCase {
-    const char *name;
-    std::map<std::string, std::string> settings;
-    std::vector<const char *> tags;
-    Lines commands;
-};
-
-const ServiceCase kServiceCases[] = {
+const std::vector<TagCase> kServiceCases = {
     {"sip", {}, {"[SIP_RESTART]"}, {"sh /scripts/sip_startup.sh restart&"}},
     {"onvif on", {{"Onvif.Enabled", "yes"}}, {"[ONVIF_CHANGE]"}, {"network ONVIF_restart"}},
     {"onvif off", {{"Onvif.Enabled", "no"}}, {"[ONVIF_CHANGE]"}, {"network ONVIF_stop", "killall onvifschnotify"}},
@@ -49,15 +42,7 @@ const ServiceCase kServiceCases[] = {
 
 TEST_F(ChangeHandlers, ServiceTagsRunTheirCommandsAndNothingElse)
 {
-    for (const ServiceCase &c : kServiceCases) {
-        SCOPED_TRACE(c.name);
-        next_case(c.settings);
-        for (const char *tag : c.tags)
-            add_param_cgi_response(tag);
-        parameter_change_handler(nullptr);
-        EXPECT_EQ(sim_recorded_commands(), c.commands);
-        EXPECT_EQ(command_log(), c.commands);
-    }
+    expect_tag_cases(kServiceCases);
 }
 
 const std::map<std::string, std::string> kTimeSettings = {
