@@ -3,6 +3,7 @@
 #include "core/page_tree.h"
 #include "platform/nvram.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -67,6 +68,13 @@ extern "C" void add_do_file_last_error(const char *path, const char *peer)
         list.erase(0, next == std::string::npos ? list.size() : next + 1);
     }
     store_list(list + entry);
+}
+
+void free_failed_sends()
+{
+    std::lock_guard<std::mutex> lock(g_failed_mutex);
+    std::free(do_file_last_error);
+    do_file_last_error = nullptr;
 }
 
 extern "C" int check_304_return(const char *path, const char *peer, const char *if_modified_since)

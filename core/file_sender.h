@@ -20,6 +20,9 @@ uint64_t range_send_length(uint64_t size, uint32_t start, uint32_t end);
 // Whether the sender keeps the request's byte range for this file path (the part before "?").
 bool path_keeps_range(std::string_view file_path);
 
+// Frees the failed-send list under its lock, so a sender still running meets no freed buffer.
+void free_failed_sends();
+
 // Sender threads still running.
 int file_senders_running();
 // Waits until no sender thread runs; false when some still run after timeout_ms.

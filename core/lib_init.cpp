@@ -51,9 +51,14 @@ extern "C" int cgi_lib_init(void)
 
 extern "C" int cgi_lib_uninit(void)
 {
-    // File senders record failed sends in do_file_last_error until they end.
+    // File senders record failed sends in do_file_last_error until they end; one still
+    // sending to a slow client after the wait finds the list gone, never freed memory.
     wait_file_senders_idle(30000);
     for (const SharedBuffer &b : kBuffers) {
+        if (b.ptr == &do_file_last_error) {
+            free_failed_sends();
+            continue;
+        }
         std::free(*b.ptr);
         *b.ptr = nullptr;
     }

@@ -30,3 +30,28 @@ TEST(LibInit, SecondInitKeepsBuffersAndUninitFreesThem)
     cgi_lib_uninit();
 }
 }
+
+#include "core/file_sender.h"
+#include "core/page_tree.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+// A sender that outlives the shutdown wait still records its failure: it must meet no freed list.
+TEST(LibInitThreads, UninitWhileSendersRecordFailures)
+{
+    for (int round = 0; round < 50; ++round) {
+        ASSERT_EQ(cgi_lib_init(), 0);
+        std::atomic<bool> go{true};
+        std::thread sender([&] {
+            while (go.load())
+                add_do_file_last_error("js/a.js", "10.0.0.1");
+        });
+        cgi_lib_uninit();
+        go.store(false);
+        sender.join();
+        EXPECT_EQ(do_file_last_error, nullptr);
+    }
+}
+}
