@@ -4,6 +4,12 @@
 // overwritten bytes.
 #pragma once
 #include <cstddef>
+#include <functional>
 
 size_t key_table_size();  // number of stored pairs; 0 without a table
 bool key_table_exists();
+
+// Splits text in place into the fields a request carries, as the key table takes them: pieces
+// at "&", each decoded, the name before its first "=", a leading "root." dropped. Every field
+// is passed in order, repeated names included.
+void for_each_query_field(char *text, const std::function<void(char *name, char *value)> &fn);

@@ -2,6 +2,8 @@
 // of the one key a getparam names, the highest level of the groups a list names.
 #include "core/param_level.h"
 
+#include "core/key_table.h"
+
 #include "camcgi/httpd.h"
 #include "core/token_parsing.h"
 #include "platform/nvram.h"
@@ -45,28 +47,16 @@ std::vector<std::string_view> query_starts(std::string_view url)
     return out;
 }
 
-// The key table a handler builds from a query: split at "&", decode, name before the first
-// "=", a leading "root." dropped, the first field of a name kept.
+// The key table a handler builds from a query, by the same walk; the first field of a name kept.
 std::vector<Field> parse_fields(std::string_view query)
 {
     std::vector<Field> fields;
-    size_t pos = 0;
-    while (pos <= query.size()) {
-        size_t amp = query.find('&', pos);
-        std::string piece = decode(query.substr(pos, amp == std::string_view::npos ? std::string_view::npos : amp - pos));
-        size_t eq = piece.find('=');
-        if (eq != std::string::npos) {
-            std::string name = piece.substr(0, eq);
-            if (strncasecmp(name.c_str(), "root.", 5) == 0)
-                name.erase(0, 5);
-            bool seen = std::any_of(fields.begin(), fields.end(), [&](const Field &f) { return f.name == name; });
-            if (!seen)
-                fields.push_back({name, piece.substr(eq + 1)});
-        }
-        if (amp == std::string_view::npos)
-            break;
-        pos = amp + 1;
-    }
+    std::string text(query);
+    for_each_query_field(text.data(), [&](char *name, char *value) {
+        bool seen = std::any_of(fields.begin(), fields.end(), [&](const Field &f) { return f.name == name; });
+        if (!seen)
+            fields.push_back({name, value});
+    });
     return fields;
 }
 

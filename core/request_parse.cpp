@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,26 @@ void drain(int fd)
     while (safe_read(fd, junk, sizeof junk) > 0) {
     }
 }
+}
+
+void for_each_query_field(char *text, const std::function<void(char *name, char *value)> &fn)
+{
+    for (char *piece = text; piece;) {
+        char *amp = std::strchr(piece, '&');
+        if (amp)
+            *amp = '\0';
+        if (*piece) {
+            unescape(piece);  // before the split: an encoded "=" in a name splits there
+            if (char *eq = std::strchr(piece, '=')) {
+                *eq = '\0';
+                char *name = piece;
+                if (strncasecmp(name, "root.", 5) == 0)
+                    name += 5;
+                fn(name, eq + 1);
+            }
+        }
+        piece = amp ? amp + 1 : nullptr;
+    }
 }
 
 size_t key_table_size()
@@ -117,26 +138,7 @@ extern "C" void init_cgi(char *query)
         g_table->pairs.reserve(g_table->capacity);
         g_table->index.reserve(g_table->capacity);
     }
-    char *piece = own_copy(*g_table, query);
-    for (size_t i = 0; i < pieces; ++i) {
-        char *amp = std::strchr(piece, '&');
-        if (amp)
-            *amp = '\0';
-        if (*piece) {
-            unescape(piece);
-            char *eq = std::strchr(piece, '=');
-            if (eq) {
-                *eq = '\0';
-                char *name = piece;
-                if (strncasecmp(name, "root.", 5) == 0)
-                    name += 5;
-                set_cgi(name, eq + 1);
-            }
-        }
-        if (!amp)
-            break;
-        piece = amp + 1;
-    }
+    for_each_query_field(own_copy(*g_table, query), [](char *name, char *value) { set_cgi(name, value); });
 }
 
 extern "C" int cgi_in(const char *method, const char *url, httpd_fd *conn, int content_length,
