@@ -432,14 +432,10 @@ extern "C" void send_unauthorized(int fd, const char *challenge)
 {
     if (fd < 0)
         return;
-    time_t now = get_time(nullptr);
-    struct tm tm_utc;
-    gmtime_r(&now, &tm_utc);
-    char date[64];
-    strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &tm_utc);
+    std::string date = http_date(get_time(nullptr));
     char head[256];
     int n = snprintf(head, sizeof head, "%s %d %s\r\nServer: %s\r\nDate: %s\r\n", "HTTP/1.0", 401,
-                     "Unauthorized", "httpd", date);
+                     "Unauthorized", "httpd", date.c_str());
     write_with_timeout(fd, head, n, kWriteTimeoutMs);
     if (challenge && *challenge) {
         std::string lines = std::string(challenge) + "\r\n";

@@ -4,10 +4,10 @@
 #include "core/page_path.h"
 #include "core/template_engine.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/nvram.h"
 #include "platform/path_root.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +31,6 @@ const char *const kTreeDirs[] = {"/tmp/www", "/tmp/www/asp", "/tmp/www/root", "/
 
 // Serialises generation among this process's threads; the lock file does so among processes.
 std::mutex g_generation_mutex;
-std::atomic<unsigned> g_temp_counter{0};
 
 // The lock file; held only when this call created it.
 class GenerationLock {
@@ -72,12 +71,6 @@ void make_tree_dirs()
     }
 }
 
-// A name beside the target that no other generator, thread or process, uses at the same time.
-std::string temp_name_for(const std::string &target)
-{
-    return target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(g_temp_counter++);
-}
-
 bool wireless_page_hidden(const std::string &source)
 {
     return source.find("wireless.asp") != std::string::npos &&
@@ -88,8 +81,8 @@ bool wireless_page_hidden(const std::string &source)
 bool write_expanded(const std::string &source, const std::string &target)
 {
     std::string real_target = root_path(target);
-    std::string temp = temp_name_for(real_target);
-    int fd = open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    std::string temp = temp_path_beside(real_target);
+    int fd = open(temp.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0644);
     if (fd < 0) {
         fprintf(stderr, "Debug: ej:%d Can't open %s\n", __LINE__, target.c_str());
         return false;
@@ -118,7 +111,7 @@ bool write_expanded(const std::string &source, const std::string &target)
 bool link_page(const std::string &source, const std::string &target)
 {
     std::string real_target = root_path(target);
-    std::string temp = temp_name_for(real_target);
+    std::string temp = temp_path_beside(real_target);
     if (symlink(root_path(source).c_str(), temp.c_str()) != 0) {
         fprintf(stderr, "Debug: ej:%d Can't open %s\n", __LINE__, target.c_str());
         return false;

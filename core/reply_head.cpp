@@ -56,17 +56,13 @@ extern "C" int my_send_headers(int fd, int status, const char *reason, const cha
         return -1;
     if (!content_type || !*content_type)
         content_type = "text/html";
-    time_t now = get_time(nullptr);
-    struct tm tm_utc;
-    gmtime_r(&now, &tm_utc);
-    char date[64];
-    strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &tm_utc);
+    std::string date = http_date(get_time(nullptr));
     std::string build_date = nvram_safe_get("Properties.Firmware.BuildDate");
 
     std::string head;
     head.reserve(512);
     head += "HTTP/1.1 " + std::to_string(status) + " " + (reason ? reason : "") + "\r\n";
-    head += "Date: " + std::string(date) + "\r\n";
+    head += "Date: " + date + "\r\n";
     head += "Accept-Ranges: bytes\r\n";
     head += std::string("Connection: ") + (keep_alive == 1 ? "keep-alive" : "close") + "\r\n";
     head += "Last-Modified: " + build_date + "\r\n";

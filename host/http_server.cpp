@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kDrainTimeoutMs = 2000;         // a closing client gets this long to stop sending
 constexpr size_t kDrainLimit = 1024 * 1024;   // nor more than this is read and dropped
+constexpr int kAcceptPauseMs = 100;           // out of descriptors: wait this long before accepting again
 
 struct Connection {
     HttpServer::Impl *server = nullptr;
@@ -31,8 +32,14 @@ struct Connection {
     FILE *stream = nullptr;  // owns fd: fclose closes both
     std::string peer_ip;
     struct event *ev = nullptr;
+    struct event *head_timer = nullptr;  // armed while a request head is awaited
     size_t drained = 0;
 };
+
+struct timeval ms_to_timeval(int ms)
+{
+    return {ms / 1000, (ms % 1000) * 1000};
+}
 
 bool set_blocking(int fd, bool blocking)
 {
@@ -63,11 +70,7 @@ std::string dispatch_path(const std::string &target)
 // The browser's copy of an asset is the one this firmware build serves: no body follows.
 void send_not_modified(int fd)
 {
-    time_t now = get_time(nullptr);
-    struct tm tm_utc;
-    gmtime_r(&now, &tm_utc);
-    char date[64];
-    strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &tm_utc);
+    std::string date = http_date(get_time(nullptr));
     std::string head = std::string("HTTP/1.1 304 Not Modified\r\nDate: ") + date +
                        "\r\nConnection: close\r\nLast-Modified: " +
                        nvram_safe_get("Properties.Firmware.BuildDate") + "\r\n\r\n";
@@ -91,9 +94,11 @@ struct HttpServer::Impl {
     int listen_fd = -1;
     uint16_t port = 0;
     struct event *accept_ev = nullptr;
+    struct event *accept_pause_ev = nullptr;  // re-enables accept_ev after a lack of descriptors
     std::set<Connection *> conns;
 
     void accept_all();
+    void pause_accepting();
     void on_readable(Connection *c, short what);
     void serve(Connection *c, const RequestHead &head);
     void bad_request(Connection *c);
@@ -104,6 +109,17 @@ struct HttpServer::Impl {
     void close_now(Connection *c);
 
     static void accept_cb(evutil_socket_t, short, void *arg) { static_cast<Impl *>(arg)->accept_all(); }
+    static void accept_pause_cb(evutil_socket_t, short, void *arg)
+    {
+        Impl *impl = static_cast<Impl *>(arg);
+        if (impl->accept_ev)
+            event_add(impl->accept_ev, nullptr);
+    }
+    static void head_timeout_cb(evutil_socket_t, short, void *arg)
+    {
+        Connection *c = static_cast<Connection *>(arg);
+        c->server->close_now(c);  // an idle or silent client gets no reply
+    }
     static void read_cb(evutil_socket_t, short what, void *arg)
     {
         Connection *c = static_cast<Connection *>(arg);
@@ -180,6 +196,9 @@ bool HttpServer::start(std::string *error)
 
 void HttpServer::close()
 {
+    if (impl_->accept_pause_ev)
+        event_free(impl_->accept_pause_ev);
+    impl_->accept_pause_ev = nullptr;
     if (impl_->accept_ev)
         event_free(impl_->accept_ev);
     impl_->accept_ev = nullptr;
@@ -200,7 +219,9 @@ void HttpServer::Impl::accept_all()
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            return;  // nothing more waiting, or out of descriptors until one closes
+            if (errno == EMFILE || errno == ENFILE)
+                pause_accepting();  // the listener stays readable: watching it now would spin
+            return;
         }
         FILE *stream = fdopen(fd, "r+");
         if (!stream) {
@@ -221,13 +242,29 @@ void HttpServer::Impl::accept_all()
     }
 }
 
+void HttpServer::Impl::pause_accepting()
+{
+    if (!accept_pause_ev)
+        accept_pause_ev = evtimer_new(event_loop_base(), accept_pause_cb, this);
+    if (!accept_pause_ev)
+        return;
+    struct timeval tv = ms_to_timeval(kAcceptPauseMs);
+    event_del(accept_ev);
+    if (evtimer_add(accept_pause_ev, &tv) != 0)
+        event_add(accept_ev, nullptr);
+}
+
 // The head is awaited edge-triggered: it is only peeked at, so nothing of a body is consumed,
 // and a new edge comes with each new piece a slow client sends.
 void HttpServer::Impl::wait_for_head(Connection *c)
 {
     if (!c->ev)
         c->ev = event_new(event_loop_base(), c->fd, EV_READ | EV_ET | EV_PERSIST | EV_CLOSED, read_cb, c);
-    if (!c->ev || event_add(c->ev, nullptr) != 0) {
+    if (!c->head_timer)
+        c->head_timer = evtimer_new(event_loop_base(), head_timeout_cb, c);
+    // One deadline for the whole head, so a client trickling bytes cannot hold the descriptor.
+    struct timeval tv = ms_to_timeval(options.head_timeout_ms);
+    if (!c->ev || !c->head_timer || event_add(c->ev, nullptr) != 0 || evtimer_add(c->head_timer, &tv) != 0) {
         close_now(c);
         return;
     }
@@ -279,6 +316,7 @@ void HttpServer::Impl::on_readable(Connection *c, short what)
 void HttpServer::Impl::serve(Connection *c, const RequestHead &head)
 {
     event_del(c->ev);
+    evtimer_del(c->head_timer);
 
     httpd_fd rec;
     std::memset(&rec, 0, sizeof rec);
@@ -335,6 +373,7 @@ void HttpServer::Impl::serve(Connection *c, const RequestHead &head)
 void HttpServer::Impl::bad_request(Connection *c)
 {
     event_del(c->ev);
+    evtimer_del(c->head_timer);
     my_send_error(c->fd, 400, "Bad Request", nullptr, "Your request has bad syntax or cannot be read.");
     begin_close(c);
 }
@@ -348,12 +387,15 @@ void HttpServer::Impl::begin_close(Connection *c)
     if (c->ev)
         event_free(c->ev);
     c->ev = nullptr;
+    if (c->head_timer)
+        event_free(c->head_timer);
+    c->head_timer = nullptr;
     if (shutdown(c->fd, SHUT_WR) != 0) {
         close_now(c);
         return;
     }
     c->ev = event_new(event_loop_base(), c->fd, EV_READ | EV_PERSIST, drain_cb, c);
-    struct timeval tv = {kDrainTimeoutMs / 1000, (kDrainTimeoutMs % 1000) * 1000};
+    struct timeval tv = ms_to_timeval(kDrainTimeoutMs);
     if (!c->ev || event_add(c->ev, &tv) != 0) {
         close_now(c);
         return;
@@ -390,6 +432,8 @@ void HttpServer::Impl::forget(Connection *c)
 {
     if (c->ev)
         event_free(c->ev);
+    if (c->head_timer)
+        event_free(c->head_timer);
     conns.erase(c);
     delete c;
 }
@@ -399,6 +443,9 @@ void HttpServer::Impl::close_now(Connection *c)
     if (c->ev)
         event_free(c->ev);
     c->ev = nullptr;
+    if (c->head_timer)
+        event_free(c->head_timer);
+    c->head_timer = nullptr;
     fclose(c->stream);
     conns.erase(c);
     delete c;

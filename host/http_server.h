@@ -18,6 +18,7 @@ struct HttpServerOptions {
     std::string host = "127.0.0.1";  // IPv4 address to listen on
     uint16_t port = 0;               // 0 picks a free port
     bool local_tls_front = false;    // loopback peers then count as the camera's own TLS front end
+    int head_timeout_ms = 10000;     // a connection without a whole request head by then is closed
 };
 
 class HttpServer {

@@ -11,8 +11,6 @@ namespace {
 
 constexpr size_t kMaxReplyHead = 16384;
 
-
-
 std::mutex g_watch_mutex;
 std::map<int, ReplyTracker *> g_watched;
 

@@ -31,8 +31,6 @@ bool is_control(unsigned char c)
     return c < 0x20 || c == 0x7f;
 }
 
-
-
 // Decimal digits only, no sign; nullopt past max.
 std::optional<uint64_t> parse_decimal(std::string_view s, uint64_t max)
 {
@@ -150,7 +148,6 @@ bool parse_header_line(std::string_view line, RequestHead &out, std::string *err
             if (std::optional<std::string_view> uid = uid_cookie(value))
                 out.uid = *uid;
     } else if (equals_nocase(name, "Connection")) {
-        out.connection = value;
         note_connection_tokens(value, out);
     } else if (equals_nocase(name, "If-Modified-Since")) {
         out.if_modified_since = value;

@@ -26,7 +26,6 @@ struct RequestHead {
     std::string referer;
     std::optional<std::string> authorization;
     std::string uid;      // value of the "uid" cookie
-    std::string connection;
     bool connection_close = false;
     bool connection_keep_alive = false;
     std::string if_modified_since;

@@ -20,6 +20,16 @@ extern "C" time_t get_time(time_t *out)
     return t;
 }
 
+std::string http_date(time_t t)
+{
+    struct tm tm_utc;
+    if (!gmtime_r(&t, &tm_utc))
+        return {};
+    char date[64];
+    size_t n = strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &tm_utc);
+    return std::string(date, n);
+}
+
 int64_t monotonic_ms()
 {
     if (g_fake.load(std::memory_order_acquire))

@@ -2,9 +2,12 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 extern "C" time_t get_time(time_t *out);  // wall-clock seconds, like time(2)
 int64_t monotonic_ms();
+// t as an HTTP Date header value: "Sun, 06 Nov 1994 08:49:37 GMT".
+std::string http_date(time_t t);
 void sleep_ms(int64_t ms);
 // Fake clock: wall time starts at start_time, sleeps return at once and advance the clock.
 void clock_use_fake(bool on, time_t start_time = 1700000000);

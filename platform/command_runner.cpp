@@ -1,9 +1,11 @@
 #include "platform/command_runner.h"
 
 #include "platform/files.h"
+#include "platform/sim_log.h"
 
 #include <atomic>
 #include <cerrno>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <signal.h>
@@ -20,7 +22,7 @@ std::atomic<CommandBackend> g_backend{CommandBackend::real};
 // ---- simulated backend ----
 
 std::mutex g_sim_mutex;
-std::vector<std::string> g_recorded;
+std::deque<std::string> g_recorded;
 std::vector<std::pair<std::string, SimCommandReply>> g_script;
 
 std::string parent_dir(const std::string &path)
@@ -35,12 +37,11 @@ std::string parent_dir(const std::string &path)
 int sim_run(const std::string &line, std::string *out)
 {
     std::lock_guard<std::mutex> lock(g_sim_mutex);
-    g_recorded.push_back(line);
+    sim_record(g_recorded, line);
     std::string logged = line;
     for (size_t i = 0; (i = logged.find('\n', i)) != std::string::npos; i += 2)
         logged.replace(i, 1, "\\n");  // one command a line in the log
-    make_dirs("/.sim");
-    append_file("/.sim/commands.log", logged + "\n");
+    sim_log("commands.log", logged);
 
     const SimCommandReply *reply = nullptr;
     for (const auto &[prefix, r] : g_script) {
@@ -239,7 +240,7 @@ void sim_clear_script()
 std::vector<std::string> sim_recorded_commands()
 {
     std::lock_guard<std::mutex> lock(g_sim_mutex);
-    return g_recorded;
+    return {g_recorded.begin(), g_recorded.end()};
 }
 
 void sim_clear_recorded()

@@ -1,5 +1,7 @@
 #include "platform/field_cipher.h"
 
+#include "platform/crypto.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -145,14 +147,7 @@ std::optional<std::string> field_cipher_hex_decode(std::string_view hex)
 
 std::string field_cipher_hex_encode(std::string_view bytes)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 0x0F]);
-    }
-    return out;
+    return to_hex(bytes);
 }
 
 std::optional<std::string> field_cipher_encrypt_hex(std::string_view key_hex, std::string_view plaintext)

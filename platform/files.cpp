@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include "platform/crypto.h"
 #include "platform/path_root.h"
 
 #include <atomic>
@@ -55,13 +56,29 @@ std::optional<std::string> read_file(std::string_view system_path)
     return out;
 }
 
+std::string temp_path_beside(std::string_view real_path)
+{
+    unsigned char bytes[8];
+    if (!random_bytes(bytes, sizeof bytes))
+        return {};
+    std::string_view raw(reinterpret_cast<const char *>(bytes), sizeof bytes);
+    return std::string(real_path) + ".tmp" + to_hex(raw);
+}
+
 bool write_file_atomic(std::string_view system_path, std::string_view data, mode_t mode)
 {
     std::string target = root_path(system_path);
-    // Unique per call, so two threads writing one target never share a temporary file.
-    static std::atomic<unsigned> counter{0};
-    std::string tmp = target + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    std::string tmp;
+    int fd = -1;
+    // A name taken already (by chance or planted) is never reused: try a fresh one.
+    for (int attempt = 0; attempt < 5 && fd < 0; ++attempt) {
+        tmp = temp_path_beside(target);
+        if (tmp.empty())
+            return false;
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
     if (fd < 0)
         return false;
     ::fchmod(fd, mode);  // umask must not widen or narrow what the caller asked for

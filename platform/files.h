@@ -9,6 +9,9 @@
 std::optional<std::string> read_file(std::string_view system_path);
 // Writes a temporary file beside the target, fsyncs it and renames it over the target.
 bool write_file_atomic(std::string_view system_path, std::string_view data, mode_t mode = 0644);
+// A fresh temporary name beside an already rooted path: "<real_path>.tmp" and 16 random hex digits.
+// Open it with O_CREAT|O_EXCL|O_NOFOLLOW, since anyone who can write the directory may plant names.
+std::string temp_path_beside(std::string_view real_path);
 bool append_file(std::string_view system_path, std::string_view data);
 bool remove_file(std::string_view system_path);          // rm -f: true when gone afterwards
 bool remove_tree(std::string_view system_path);          // rm -rf

@@ -1,10 +1,13 @@
 #include "platform/message.h"
 
+#include "platform/command_runner.h"
 #include "platform/fifo.h"
 #include "platform/files.h"
 #include "platform/path_root.h"
+#include "platform/sim_log.h"
 
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string_view>
 #include <sys/socket.h>
@@ -14,7 +17,7 @@
 namespace {
 
 std::mutex g_mutex;
-std::vector<std::string> g_calls;
+std::deque<std::string> g_calls;  // simulation only
 
 // Builds "name arg1 arg2 ..." from the call's name and arguments.
 void add_word(std::string &entry, std::string_view word)
@@ -34,12 +37,14 @@ void add_word(std::string &entry, int number)
 template <typename... Args>
 void record(const char *name, Args... args)
 {
+    // The real camera's daemons get these calls themselves; only the simulation keeps a trace.
+    if (command_backend() != CommandBackend::simulated)
+        return;
     std::string entry(name);
     (add_word(entry, args), ...);
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_calls.push_back(entry);
-    make_dirs("/.sim");
-    append_file("/.sim/messages.log", entry + "\n");
+    sim_log("messages.log", entry);
+    sim_record(g_calls, std::move(entry));
 }
 
 }  // namespace
@@ -151,7 +156,7 @@ int create_client_unix_domain_socket(const char *path)
 std::vector<std::string> message_recorded_calls()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g_calls;
+    return {g_calls.begin(), g_calls.end()};
 }
 
 void message_clear_recorded()

@@ -19,7 +19,8 @@ int trigger_imgctrl(const char *mode);
 int change_PhotoSensorMode(const char *mode);
 int create_client_unix_domain_socket(const char *path);
 
-// Calls that go to the motor controller, the video daemons and the IR/ICR hardware are recorded
-// in order as "name arg1 arg2 ..." for tests and the simulated camera.
+// With the simulated command backend, calls that go to the motor controller, the video daemons
+// and the IR/ICR hardware are recorded in order as "name arg1 arg2 ..." (the last 10,000, and
+// every one in <root>/.sim/messages.log).
 std::vector<std::string> message_recorded_calls();
 void message_clear_recorded();

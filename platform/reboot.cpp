@@ -2,16 +2,17 @@
 
 #include "platform/clock.h"
 #include "platform/command_runner.h"
-#include "platform/files.h"
 #include "platform/path_root.h"
+#include "platform/sim_log.h"
 #include "platform/syslog.h"
 
 #include <cstdio>
+#include <deque>
 #include <mutex>
 
 namespace {
 std::mutex g_mutex;
-std::vector<std::string> g_reboots;
+std::deque<std::string> g_reboots;
 }
 
 void REBOOT(void *arg)
@@ -20,11 +21,9 @@ void REBOOT(void *arg)
         std::fflush(static_cast<FILE *>(arg));  // the reply must leave before the camera goes down
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        g_reboots.push_back(arg ? "reboot stream" : "reboot");
-        if (command_backend() == CommandBackend::simulated) {
-            make_dirs("/.sim");
-            append_file("/.sim/reboots.log", g_reboots.back() + "\n");
-        }
+        std::string entry = arg ? "reboot stream" : "reboot";
+        sim_log("reboots.log", entry);
+        sim_record(g_reboots, std::move(entry));
     }
     sys_log(LOG_ERR, "REBOOT");
     // The simulated runner only records the line; a real one reboots only the camera itself,
@@ -43,7 +42,7 @@ void SLEEP(unsigned seconds, unsigned microseconds)
 std::vector<std::string> reboot_recorded()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g_reboots;
+    return {g_reboots.begin(), g_reboots.end()};
 }
 
 void reboot_clear_recorded()

@@ -1,4 +1,5 @@
 #include "platform/fifo.h"
+#include "platform/command_runner.h"
 #include "platform/files.h"
 #include "platform/message.h"
 #include "temp_root.h"
@@ -122,6 +123,7 @@ TEST_F(FifoMessage, SendFileMsgWritesTheWholeContent)
 
 TEST_F(FifoMessage, CallsAreRecordedInOrder)
 {
+    set_command_backend(CommandBackend::simulated);  // only the simulated camera keeps them
     EXPECT_EQ(CameraSendMsg(33, 0, 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(g_F_n_CameraSendMsg("1", 33, 1, 2, 3, 4, 5, -6), 0);
     EXPECT_EQ(g_F_n_SendMessageCommand(3), 0);
@@ -157,6 +159,7 @@ TEST_F(FifoMessage, CallsAreRecordedInOrder)
 
     message_clear_recorded();
     EXPECT_TRUE(message_recorded_calls().empty());
+    set_command_backend(CommandBackend::real);
 }
 
 TEST_F(FifoMessage, UnixSocketClient)
