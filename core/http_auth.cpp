@@ -177,10 +177,6 @@ void print_refusal(Parsed parsed, const char *authorization)
         printf("Unsupport authorization %s\n", scheme_of(authorization).c_str());
 }
 
-struct TokenListFree {
-    void operator()(TokenList *t) const { free_token(t); }
-};
-using Tokens = std::unique_ptr<TokenList, TokenListFree>;
 
 // The account the credentials prove: the MAC-derived one first, then the lists in order. An
 // account list that cannot be split proves nothing.

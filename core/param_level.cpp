@@ -131,9 +131,6 @@ uint32_t get_level(std::string_view url)
     return kAdmin;
 }
 
-struct TokenListFree {
-    void operator()(TokenList *t) const { free_token(t); }
-};
 
 void template_levels(const DynamicParamTemplate *t, const TokenList &groups, uint32_t &level, bool &found)
 {
@@ -151,7 +148,7 @@ void template_levels(const DynamicParamTemplate *t, const TokenList &groups, uin
 
 std::optional<uint32_t> list_level(const std::string &group)
 {
-    std::unique_ptr<TokenList, TokenListFree> groups(token_parsing(group.c_str(), ","));
+    Tokens groups(token_parsing(group.c_str(), ","));
     if (!groups)
         return std::nullopt;
     uint32_t level = 0;

@@ -2,6 +2,7 @@
 // keeping empty tokens so that parallel lists stay aligned by position.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #define TOKEN_MAX 1000
 
@@ -14,3 +15,9 @@ struct TokenList {
 // Without "\n" in the delimiters the text ends at its first newline. The text is not modified.
 TokenList *token_parsing(const char *text, const char *delimiters);
 void free_token(TokenList *list);
+
+// Owns a list and frees it with free_token.
+struct TokenListFree {
+    void operator()(TokenList *t) const { free_token(t); }
+};
+using Tokens = std::unique_ptr<TokenList, TokenListFree>;
