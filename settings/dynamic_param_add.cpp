@@ -3,40 +3,20 @@
 
 #include "platform/nvram.h"
 #include "settings/pipeline.h"
+#include "settings/regex_cache.h"
 #include "settings/set_buffers.h"
 
-#include <cstdlib>
-#include <regex.h>
 #include <string>
 
 namespace {
-
-bool pattern_matches(const char *pattern, const char *text)
-{
-    if (!pattern || !text)
-        return false;
-    regex_t re;
-    if (regcomp(&re, pattern, REG_EXTENDED | REG_NOSUB) != 0)
-        return false;
-    bool match = regexec(&re, text, 0, nullptr, 0) == 0;
-    regfree(&re);
-    return match;
-}
-
-int max_count(const DynamicParamTemplate &t)
-{
-    if (!t.max_count_key)
-        return 0;
-    return std::atoi(nvram_safe_get("%s", t.max_count_key).c_str());
-}
 
 // The template whose own pattern, or whose child's pattern, matches group; null when none does.
 const DynamicParamTemplate *template_for(const char *group)
 {
     for (const DynamicParamTemplate *t = template_params; t && t->fields; ++t) {
-        if (pattern_matches(t->pattern, group))
+        if (cached_regex_match(t->pattern, group))
             return t;
-        if (t->child && pattern_matches(t->child->pattern, group))
+        if (t->child && cached_regex_match(t->child->pattern, group))
             return t->child;
     }
     return nullptr;

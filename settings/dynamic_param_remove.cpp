@@ -5,6 +5,7 @@
 #include "core/template_engine.h"
 #include "platform/nvram.h"
 #include "platform/syslog.h"
+#include "settings/applier_text.h"
 #include "settings/appliers.h"
 #include "settings/pipeline.h"
 
@@ -85,11 +86,6 @@ std::vector<std::string> split_items(const char *list)
     }
 }
 
-bool has(const char *text, const char *part)
-{
-    return std::strstr(text, part) != nullptr;
-}
-
 }  // namespace
 
 bool is_removable_name(std::string_view name)
@@ -117,30 +113,30 @@ extern "C" int remove_dynamic_param(const char *list)
     nvram_delgroup(list, removed.data(), kRemovedTextSize);
     const char *out = removed.data();
 
-    if (has(out, "PTZ.PresetPos")) {
+    if (has_text(out, "PTZ.PresetPos")) {
         sync_preset_parameter();
         sync_event_action();
-    } else if (has(out, "GuardTour") || has(out, "EventServers.FTP") || has(out, "EventServers.TCP") ||
-               has(out, "EventServers.HTTP") || has(out, "EventServers.SAMBA")) {
+    } else if (has_text(out, "GuardTour") || has_text(out, "EventServers.FTP") || has_text(out, "EventServers.TCP") ||
+               has_text(out, "EventServers.HTTP") || has_text(out, "EventServers.SAMBA")) {
         sync_event_action();
     }
-    if (has(out, "AOI.A"))
+    if (has_text(out, "AOI.A"))
         set_aoi(nullptr, nullptr);
-    if (has(out, "Motion.M")) {
+    if (has_text(out, "Motion.M")) {
         sync_event_action();
         set_motion(nullptr, nullptr);
     }
-    if (has(out, "CrossLine.C"))
+    if (has_text(out, "CrossLine.C"))
         set_crossline(nullptr, nullptr);
-    if (has(out, "ObjectDetection.O"))
+    if (has_text(out, "ObjectDetection.O"))
         set_objdetection(nullptr, nullptr);
-    if (has(out, "FaceDetection.F"))
+    if (has_text(out, "FaceDetection.F"))
         add_param_cgi_response("[FACEDETECTION_CHANGE]");
-    if (has(out, "VMDWindow.Detect.V") || has(out, "VMDWindow.NonDetect.V"))
+    if (has_text(out, "VMDWindow.Detect.V") || has_text(out, "VMDWindow.NonDetect.V"))
         set_vmdwindow(nullptr, nullptr);
-    if (has(out, "PrivacyMask"))
+    if (has_text(out, "PrivacyMask"))
         sync_privacymask(privacy_mask);
-    if (has(out, "Event")) {
+    if (has_text(out, "Event")) {
         update_www("asp/event.asp", 0);
         set_event(nullptr, nullptr);
     }

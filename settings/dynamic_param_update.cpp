@@ -9,13 +9,6 @@
 #include <string>
 
 namespace {
-int max_count(const DynamicParamTemplate &t)
-{
-    if (!t.max_count_key)
-        return 0;
-    return std::atoi(nvram_safe_get("%s", t.max_count_key).c_str());
-}
-
 // Each field of the request that names an existing instance key goes through the pipeline.
 void apply_fields(httpd_fd *conn, const char *group, const ParamSchemaRow *fields, int index)
 {
@@ -27,6 +20,13 @@ void apply_fields(httpd_fd *conn, const char *group, const ParamSchemaRow *field
         parameter_set(conn, row, key.c_str(), value, setparam_result);
     }
 }
+}
+
+int max_count(const DynamicParamTemplate &t)
+{
+    if (!t.max_count_key)
+        return 0;
+    return std::atoi(nvram_safe_get("%s", t.max_count_key).c_str());
 }
 
 std::string instance_key(const char *group, const ParamSchemaRow &row, int index)

@@ -24,6 +24,8 @@ void sync_preset_parameter(void);
 int sync_privacymask(int index);
 }
 
+// The instance count the template's max_count_key stores; 0 when it names none.
+int max_count(const DynamicParamTemplate &t);
 // "<group>.<prefix><index>.<field>", or "<group>.<prefix><index>" for a row without a field name.
 std::string instance_key(const char *group, const ParamSchemaRow &row, int index);
 // A child template's group for one parent instance: its "%d" replaced by the parent's index.

@@ -1,25 +1,13 @@
 #include "settings/handler_common.h"
 
 #include "platform/files.h"
-#include "platform/nvram.h"
 #include "platform/path_root.h"
 
-#include <cstring>
 #include <filesystem>
 #include <strings.h>
 #include <vector>
 
 namespace fs = std::filesystem;
-
-bool tag_in(const char *pending_tags, const char *tag)
-{
-    return pending_tags && tag && std::strstr(pending_tags, tag);
-}
-
-bool setting_is(const char *key, std::string_view value)
-{
-    return nvram_safe_get("%s", key) == value;
-}
 
 bool platform_is(const std::string &firmware_version, std::string_view code)
 {

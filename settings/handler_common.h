@@ -1,13 +1,9 @@
-// Small steps the change handlers share: reading the pending tags and settings, the platform
-// code, and removing the files a shell glob would have named.
+// Small steps the change handlers share: the platform code and removing the files a shell glob
+// would have named. Their text tests are in settings/applier_text.h.
 #pragma once
 #include <string>
 #include <string_view>
 
-// True when tag occurs in the pending tags handed to a change handler.
-bool tag_in(const char *pending_tags, const char *tag);
-// True when the stored value of key is exactly value.
-bool setting_is(const char *key, std::string_view value);
 // True when the camera's platform code (the first three characters of the firmware version)
 // is code, letter case ignored.
 bool platform_is(const std::string &firmware_version, std::string_view code);

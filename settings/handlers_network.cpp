@@ -8,11 +8,12 @@
 #include "platform/nvram.h"
 #include "platform/reboot.h"
 #include "platform/syslog.h"
+#include "settings/applier_text.h"
 #include "settings/change_handlers.h"
 #include "settings/handler_common.h"
+#include "settings/param_validators.h"
 #include "settings/pipe_commands.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,20 +27,7 @@ namespace {
 
 bool wired_only()
 {
-    return setting_is("Network.InterfaceSelectMode", "wired");
-}
-
-// Six pairs of hexadecimal digits joined by ':' (or '-'): what rtl8139_mac takes.
-bool is_mac_address(const std::string &mac)
-{
-    if (mac.size() != 17)
-        return false;
-    for (size_t i = 0; i < mac.size(); ++i) {
-        bool separator = i % 3 == 2;
-        if (separator ? (mac[i] != ':' && mac[i] != '-') : !std::isxdigit(static_cast<unsigned char>(mac[i])))
-            return false;
-    }
-    return true;
+    return setting_equals("Network.InterfaceSelectMode", "wired");
 }
 
 long port_setting(const char *key)
@@ -72,14 +60,14 @@ int handle_mac_restart(void *, const char *)
     char brand[BRAND_FIELD_SIZE], product[BRAND_FIELD_SIZE], hardware_id[BRAND_FIELD_SIZE], old_mac[BRAND_FIELD_SIZE];
     read_brand_from_flash(brand, product, hardware_id, old_mac);
     std::string hwid = nvram_safe_get("Properties.System.HardwareID");
-    if (setting_is("Brand.Brand", "Zelm")) {
+    if (setting_equals("Brand.Brand", "Zelm")) {
         nvram_set("Network.UPnP.FriendlyName", hwid.c_str());
         nvram_set("Network.Bonjour.FriendlyName", hwid.c_str());
     }
     std::string mac = nvram_safe_get("Network.Interface.I0.Active.MACAddress");
     nvram_set("Network.eth0.MACAddress", mac.c_str());
     write_brand_to_flash(brand, product, hwid.c_str(), mac.c_str());
-    if (is_mac_address(mac))
+    if (is_mac_text(mac))
         run_command("rtl8139_mac " + shell_quote(mac));
     else
         sys_log(LOG_ERR, "MAC_RESTART: not a MAC address, interface left as it is");
@@ -104,7 +92,7 @@ int handle_httpd_port_restart(void *, const char *)
 int handle_network_restart(void *, const char *pending_tags)
 {
     sys_log(LOG_ERR, "NETWORK_RESTART");
-    if (tag_in(pending_tags, "[TARGETSERVICE_RESTART]")) {
+    if (has_text(pending_tags, "[TARGETSERVICE_RESTART]")) {
         printf("[CGI_LIB] Vok => TARGETSERVICE_RESTART\n");
         run_network_script(NetworkScriptVerb::TargetService_stop);
     }
@@ -119,7 +107,7 @@ int handle_wireless_restart(void *, const char *)
         return 0;
     nvram_set("Network.Interface.I1.SettingStatus", "");
     sys_log(LOG_ERR, "WIRELESS_RESTART");
-    if (setting_is("Network.Wireless.Mode", "ad-hoc"))
+    if (setting_equals("Network.Wireless.Mode", "ad-hoc"))
         nvram_set("Network.Wireless.BSSID", nvram_safe_get("Network.Interface.I1.Active.MACAddress").c_str());
     nvram_commit();
     run_network_script(NetworkScriptVerb::wlan_restart);
@@ -130,7 +118,7 @@ int handle_wireless_ip_restart(void *, const char *pending_tags)
 {
     if (wired_only())
         return 0;
-    if (tag_in(pending_tags, "[WIRELESS_RESTART]")) {
+    if (has_text(pending_tags, "[WIRELESS_RESTART]")) {
         printf("handle_wireless_ip_restart: WIRELESS_RESTART\n");
         return 0;  // the wireless restart brings the address up as well
     }
@@ -200,7 +188,7 @@ int handle_dns_restart(void *, const char *)
     for (const char *key : {"Network.Resolver.NameServer1", "Network.Resolver.NameServer2",
                             "Network.Resolver.NameServer3", "Network.PPPoE.NameServer1"})
         add_nameserver(conf, nvram_safe_get("%s", key));
-    if (setting_is("Network.IPv6.Link.BootProto", "none"))
+    if (setting_equals("Network.IPv6.Link.BootProto", "none"))
         add_nameserver(conf, nvram_safe_get("Network.IPv6.NameServer1"));
     // Written whole and renamed into place: the resolver never reads half a file.
     if (!write_file_atomic("/tmp/resolv.conf", conf))
@@ -221,13 +209,13 @@ int handle_https_change(void *, const char *)
     if (stop_all_audio_tunnel)
         stop_all_audio_tunnel();
     std::string policy = nvram_safe_get("System.BoaGroupPolicy");
-    if (setting_is("HTTPS.Enabled", "no") || policy == "http")
+    if (setting_equals("HTTPS.Enabled", "no") || policy == "http")
         run_command("killall https&");
     else
         run_command("https&");
     run_network_script(NetworkScriptVerb::iptables_restart);
     nvram_set_no_modify_flag("Httpd.Restart", "1");
-    if (setting_is("Brand.Brand", "Palvon") && policy == "https") {
+    if (setting_equals("Brand.Brand", "Palvon") && policy == "https") {
         SLEEP(2, 0);
         send_stream_command(StreamPipeCommand::teardown_rtsp);
     }
@@ -264,7 +252,7 @@ int handle_IPv6_change(void *, const char *)
 {
     printf("In handle_IPv6_change\n");
     run_network_script(NetworkScriptVerb::ipv6_restart);
-    if (setting_is("Network.PPPoE.Enabled", "yes"))
+    if (setting_equals("Network.PPPoE.Enabled", "yes"))
         run_network_script(NetworkScriptVerb::pppoe_restart_ipv6);
     return 0;
 }
@@ -272,10 +260,10 @@ int handle_IPv6_change(void *, const char *)
 int handle_SNMP_change(void *, const char *)
 {
     printf("In handle_SNMP_change\n");
-    if (!setting_is("Properties.SNMP.SNMP", "yes"))
+    if (!setting_equals("Properties.SNMP.SNMP", "yes"))
         return 0;  // no SNMP agent on this camera
-    bool any = setting_is("Network.SNMP.V1", "yes") || setting_is("Network.SNMP.V2c", "yes") ||
-               setting_is("Network.SNMP.V3", "yes");
+    bool any = setting_equals("Network.SNMP.V1", "yes") || setting_equals("Network.SNMP.V2c", "yes") ||
+               setting_equals("Network.SNMP.V3", "yes");
     run_network_script(any ? NetworkScriptVerb::SNMP_restart : NetworkScriptVerb::SNMP_stop);
     return 0;
 }
@@ -290,7 +278,7 @@ int handle_CoS_change(void *, const char *)
 {
     int lan = check_lan();
     sys_log(LOG_ERR, "COS_CHANGE");
-    if (lan != 1 && setting_is("Properties.Wireless.Wireless", "yes"))
+    if (lan != 1 && setting_equals("Properties.Wireless.Wireless", "yes"))
         return 0;  // working over wireless: the wired side is left alone
     run_network_script(NetworkScriptVerb::TargetService_stop);
     run_network_script(NetworkScriptVerb::lan_restart);
@@ -302,7 +290,7 @@ int handle_openvnp_change(void *, const char *)
     printf("In handle_openvnp_change\n");
     if (g_S_GenerateOpenVPNConfig)
         g_S_GenerateOpenVPNConfig();
-    if (setting_is("OpenVPN.Enabled", "yes")) {
+    if (setting_equals("OpenVPN.Enabled", "yes")) {
         nvram_set_no_modify_flag("OpenVPN.Status", "Try to connect");
         run_network_script(NetworkScriptVerb::openvpn_restart);
     } else {
@@ -315,7 +303,7 @@ int handle_openvnp_change(void *, const char *)
 int handle_8021x_change(void *, const char *)
 {
     printf("In handle_8021x_change\n");
-    run_network_script(setting_is("Network.8021X.Enabled", "yes") ? NetworkScriptVerb::ieee8021x_restart
+    run_network_script(setting_equals("Network.8021X.Enabled", "yes") ? NetworkScriptVerb::ieee8021x_restart
                                                                  : NetworkScriptVerb::ieee8021x_stop);
     return 0;
 }
@@ -323,7 +311,7 @@ int handle_8021x_change(void *, const char *)
 int handle_8023x_change(void *, const char *)
 {
     printf("In handle_8023x_change\n");
-    run_network_script(setting_is("Network.8023X.Enabled", "yes") ? NetworkScriptVerb::ieee8023x_on
+    run_network_script(setting_equals("Network.8023X.Enabled", "yes") ? NetworkScriptVerb::ieee8023x_on
                                                                  : NetworkScriptVerb::ieee8023x_off);
     return 0;
 }
@@ -331,7 +319,7 @@ int handle_8023x_change(void *, const char *)
 int handle_logserver_change(void *, const char *)
 {
     printf("handle_logserver_change\n");
-    run_network_script(setting_is("Syslogd.Enable", "yes") ? NetworkScriptVerb::logserver_restart
+    run_network_script(setting_equals("Syslogd.Enable", "yes") ? NetworkScriptVerb::logserver_restart
                                                           : NetworkScriptVerb::logserver_stop);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "platform/nvram.h"
 #include "platform/reboot.h"
 #include "platform/syslog.h"
+#include "settings/applier_text.h"
 #include "settings/change_handlers.h"
 #include "settings/handler_common.h"
 #include "settings/pipe_commands.h"
@@ -48,7 +49,7 @@ void remove_default_files(bool hard)
 
 bool camera_creates_certificates()
 {
-    return setting_is("Properties.HTTPS.HTTPS", "yes") && setting_is("Properties.HTTPS.SupportCreateCertificate", "yes");
+    return setting_equals("Properties.HTTPS.HTTPS", "yes") && setting_equals("Properties.HTTPS.SupportCreateCertificate", "yes");
 }
 
 // The 802.1X folder must be a folder of its own, never the root or a path that climbs out.
@@ -106,12 +107,12 @@ int handle_hardfactorydefault(void *arg)
     run_network_script(NetworkScriptVerb::upnp_nat_stop);
     restore_defaults("hard_defaults");
     nvram_set("Login.Reset", "yes");
-    if (setting_is("Brand.Brand", "Zelm"))
+    if (setting_equals("Brand.Brand", "Zelm"))
         remove_matching_files("/mnt/mtd/Zelm", ".dat");
     remove_default_files(true);
     if (camera_creates_certificates())
         remove_matching_files("/etc/certs", "");
-    if (setting_is("Properties.Network.8021X", "yes")) {
+    if (setting_equals("Properties.Network.8021X", "yes")) {
         std::string folder = nvram_safe_get("Network.8021X.RootFolder");
         if (removable_folder(folder))
             remove_tree(folder);

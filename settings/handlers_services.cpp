@@ -5,8 +5,10 @@
 #include "platform/command_runner.h"
 #include "platform/nvram.h"
 #include "platform/syslog.h"
+#include "settings/applier_text.h"
 #include "settings/change_handlers.h"
 #include "settings/handler_common.h"
+#include "settings/param_validators.h"
 #include "settings/pipe_commands.h"
 #include "storage/networkshare_stub.h"
 
@@ -16,19 +18,6 @@
 #include <vector>
 
 namespace {
-
-// One double-quoted shell word that the shell takes literally.
-std::string double_quote(const std::string &value)
-{
-    std::string quoted = "\"";
-    for (char c : value) {
-        if (c == '"' || c == '\\' || c == '$' || c == '`')
-            quoted += '\\';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
-}
 
 struct TimeOption {
     const char *option;
@@ -56,22 +45,22 @@ void add_option(std::string &line, const char *option, const char *key)
     line += ' ';
     line += option;
     line += ' ';
-    line += double_quote(nvram_safe_get("%s", key));
+    line += shell_quote(nvram_safe_get("%s", key));
 }
 
 std::string settime_command()
 {
-    std::string line = "settime -a \"reset\"";
+    std::string line = "settime -a " + shell_quote("reset");
     add_option(line, "-s", "Time.SyncSource");
     add_option(line, "-S", "Time.NTP.Server");
     if (!nvram_safe_get("Time.NTP.Server2").empty())
         add_option(line, "-v", "Time.NTP.Server2");
     for (const TimeOption &o : kTimeOptions)
         add_option(line, o.option, o.key);
-    if (setting_is("Time.DST.Mode", "POSIX")) {
+    if (setting_equals("Time.DST.Mode", "POSIX")) {
         for (const TimeOption &o : kPosixDstOptions)
             add_option(line, o.option, o.key);
-        line += " -M \"2\"";
+        line += " -M " + shell_quote("2");
     } else {
         for (const TimeOption &o : kDayDstOptions)
             add_option(line, o.option, o.key);
@@ -80,22 +69,13 @@ std::string settime_command()
     return line;
 }
 
-// A TCP port in decimal: anything else would not be a port telnetd can listen on.
-bool is_port(const std::string &text)
-{
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    long port = std::strtol(text.c_str(), nullptr, 10);
-    return port >= 1 && port <= 65535;
-}
-
 }  // namespace
 
 extern "C" {
 
 int handle_time_restart(void *, const char *)
 {
-    if (setting_is("Properties.Image.SupportPnP", "yes"))
+    if (setting_equals("Properties.Image.SupportPnP", "yes"))
         remove_matching_files(nvram_safe_get("ContinuousRecording.C1.RecordSourcePath"), ".mp4");
     std::string line = settime_command();
     sys_log(LOG_ERR, "%s", line.c_str());
@@ -144,7 +124,7 @@ int check_TargetService(void)
 int handle_onvif_change(void *, const char *)
 {
     sys_log(LOG_ERR, "ONVIF_CHANGE");
-    if (setting_is("Onvif.Enabled", "yes")) {
+    if (setting_equals("Onvif.Enabled", "yes")) {
         sys_log(LOG_ERR, "ONVIF restart");
         start_onvif();
         return 0;
@@ -157,10 +137,10 @@ int handle_onvif_change(void *, const char *)
 
 int handle_onvif_ptz_change(void *, const char *)
 {
-    if (!setting_is("Properties.Onvif.Onvif", "yes") || !setting_is("Onvif.Enabled", "yes"))
+    if (!setting_equals("Properties.Onvif.Onvif", "yes") || !setting_equals("Onvif.Enabled", "yes"))
         return 0;  // no ONVIF service to tell
     sys_log(LOG_ERR, "ONVIF_PTZ_CHANGE");
-    const char *enabled = setting_is("PTZ.SerDrivers.Ser0Driver", "none") ? "no" : "yes";
+    const char *enabled = setting_equals("PTZ.SerDrivers.Ser0Driver", "none") ? "no" : "yes";
     long profiles = std::strtol(nvram_safe_get("Properties.DynamicParam.MaxONVIFProfile").c_str(), nullptr, 10);
     for (long n = 1; n <= profiles; ++n) {
         if (nvram_safe_get("Onvif.Profile%ld.Token", n).empty())
@@ -173,7 +153,7 @@ int handle_onvif_ptz_change(void *, const char *)
 int handle_GB28181_change(void *, const char *)
 {
     sys_log(LOG_ERR, "handle_GB28181_change");
-    run_network_script(setting_is("GB28181.Enabled", "yes") ? NetworkScriptVerb::GB28181_restart
+    run_network_script(setting_equals("GB28181.Enabled", "yes") ? NetworkScriptVerb::GB28181_restart
                                                            : NetworkScriptVerb::GB28181_stop);
     send_stream_command(StreamPipeCommand::reconfig);
     return 0;
@@ -181,12 +161,12 @@ int handle_GB28181_change(void *, const char *)
 
 int handle_telnetd_restart(void *, const char *)
 {
-    bool enabled = setting_is("Telnetd.Enabled", "yes");
+    bool enabled = setting_equals("Telnetd.Enabled", "yes");
     std::string port = nvram_safe_get("Telnetd.Port");
     run_command("kill -9 $(ps | grep telnetd | awk '{print $1}')");
     if (!enabled)
         return 0;
-    if (!is_port(port)) {
+    if (!is_port_text(port)) {
         sys_log(LOG_ERR, "TELNETD_RESTART: not a port, telnetd not started");
         return 0;
     }
@@ -205,10 +185,10 @@ int handle_networkshare_change(void *, const char *)
 int handle_RebootSchedule_change(void *, const char *)
 {
     printf("handle_RebootSchedule_change\n");
-    if (!setting_is("Properties.System.RebootSchedule", "yes"))
+    if (!setting_equals("Properties.System.RebootSchedule", "yes"))
         return 0;  // no reboot scheduler on this camera
     run_command("killall reboot_sch");
-    if (setting_is("RebootSch.Enable", "yes")) {
+    if (setting_equals("RebootSch.Enable", "yes")) {
         printf("handle_RebootSchedule_change: run reboot_sch\n");
         run_command("reboot_sch&");
     }
@@ -218,10 +198,10 @@ int handle_RebootSchedule_change(void *, const char *)
 int handle_SwiperSchedule_change(void *, const char *)
 {
     printf("handle_SwiperSchedule_change\n");
-    if (!setting_is("Properties.System.Swiper", "yes"))
+    if (!setting_equals("Properties.System.Swiper", "yes"))
         return 0;  // no wiper on this camera
     run_command("killall swiper_sch");
-    if (setting_is("SwiperSch.Enable", "yes")) {
+    if (setting_equals("SwiperSch.Enable", "yes")) {
         printf("handle_SwiperSchedule_change: run swiper_sch\n");
         run_command("swiper_sch&");
     }
@@ -237,10 +217,10 @@ int handle_chktemp_restart(void *, const char *)
 
 int handle_onvifschedulenotify_chage(void *, const char *)
 {
-    if (!setting_is("Brand.Brand", "Calderwyn") && !setting_is("Properties.Onvif.SupportScheduleNotify", "yes"))
+    if (!setting_equals("Brand.Brand", "Calderwyn") && !setting_equals("Properties.Onvif.SupportScheduleNotify", "yes"))
         return 0;  // this camera has no schedule notifier
     run_command("killall onvifschnotify");
-    if (setting_is("Onvif.ScheduleNotify.Enabled", "yes"))
+    if (setting_equals("Onvif.ScheduleNotify.Enabled", "yes"))
         run_command("onvifschnotify&");
     return 0;
 }

@@ -17,10 +17,6 @@ constexpr int kRecordText = 64;  // user_name and password of the request record
 
 bool g_caller_admin = false;  // request thread only
 
-struct TokenListFree {
-    void operator()(TokenList *t) const { free_token(t); }
-};
-using Tokens = std::unique_ptr<TokenList, TokenListFree>;
 
 // The group of the first listed account with this name and password, as the account check
 // walks the lists; empty when there is none.

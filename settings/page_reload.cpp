@@ -1,5 +1,6 @@
 // The page-reload table: pages of the page tree whose content depends on settings, marked dirty
 // when such a setting is stored and re-rendered after the request's keys are applied.
+#include "core/template_engine.h"
 #include "platform/nvram.h"
 #include "settings/pipeline.h"
 
@@ -7,9 +8,6 @@
 #include <cstring>
 #include <string_view>
 #include <strings.h>
-
-// The template engine renders the pages; until it is built the marks wait for it.
-extern "C" int update_www(const char *page, int mode) __attribute__((weak));
 
 extern "C" {
 PageReloadRow validate_page_reloads[] = {
@@ -95,10 +93,6 @@ extern "C" int page_reload(void)
     for (PageReloadRow *row = validate_page_reloads; row->key_list; ++row) {
         if (!row->dirty)
             continue;
-        if (!update_www) {
-            fprintf(stderr, "Debug: page_reload %s waits: no template engine\n", row->page);
-            continue;  // stays dirty, so it is rendered once the engine exists
-        }
         fprintf(stderr, "Debug: page_reload %s\n", row->page);
         update_www(row->page, 0);
         row->dirty = 0;

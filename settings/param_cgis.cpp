@@ -3,9 +3,13 @@
 #include "camcgi/httpd.h"
 #include "core/cgi_handlers.h"
 #include "core/http_auth.h"
+#include "core/page_path.h"
+#include "core/page_tree.h"
+#include "core/template_engine.h"
 #include "platform/nvram.h"
 #include "platform/syslog.h"
 #include "platform/timed_io.h"
+#include "settings/applier_text.h"
 #include "settings/dynamic_params.h"
 #include "settings/listing_rights.h"
 #include "settings/pipeline.h"
@@ -15,12 +19,6 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
-
-// Built by later parts of the system; until then their requests are refused with an error line.
-extern "C" int add_dymanic_param(const char *group, int unused, httpd_fd *conn) __attribute__((weak));
-extern "C" int remove_dynamic_param(const char *list) __attribute__((weak));
-// The restart page of the template engine.
-extern "C" int update_redirect(const char *tags) __attribute__((weak));
 
 namespace {
 constexpr int kGetparamBufferSize = 256;  // getparam.cgi listings are cut here
@@ -44,41 +42,9 @@ void write_text(httpd_fd *conn, const char *text, int timeout_ms)
         write_with_timeout(conn->fd, text, static_cast<int>(std::strlen(text)), timeout_ms);
 }
 
-bool is_brand(const char *brand)
-{
-    return strcasecmp(nvram_safe_get("Brand.Brand").c_str(), brand) == 0;
-}
-
-bool ieq(const char *a, const char *b)
-{
-    return a && b && strcasecmp(a, b) == 0;
-}
-
-// A page name the file sender may be given: relative, without "..", without control bytes.
-bool confined_page_name(const char *page)
-{
-    if (!page || !*page || page[0] == '/')
-        return false;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(page); *p; ++p)
-        if (*p < 0x20 || *p == 0x7f)
-            return false;
-    std::string_view rest(page);
-    while (true) {
-        size_t slash = rest.find('/');
-        if (rest.substr(0, slash) == "..")
-            return false;
-        if (slash == std::string_view::npos)
-            return true;
-        rest.remove_prefix(slash + 1);
-    }
-}
-
 void prepare_restart_page()
 {
-    if (update_redirect)
-        update_redirect(param_cgi_response);
-    else
-        fprintf(stderr, "Debug: param_cgi_out: no restart page yet for %s\n", param_cgi_response);
+    update_redirect(param_cgi_response);
 }
 
 bool restart_pending()
@@ -86,7 +52,7 @@ bool restart_pending()
     for (const char *tag : kRestartTags)
         if (tag_pending(tag))
             return true;
-    return tag_pending("[DDNS_RESTART]") && ieq(nvram_safe_get("Network.DNSUpdate.Enabled").c_str(), "yes") &&
+    return tag_pending("[DDNS_RESTART]") && stored_is("Network.DNSUpdate.Enabled", "yes") &&
            nvram_safe_get("Network.DNSUpdate.Server") == "rorevivoved";
 }
 
@@ -103,32 +69,21 @@ void short_answer(httpd_fd *conn)
     }
 }
 
-// With a "redirect" field the answer is a page; without the file sender, the short answer.
+// With a "redirect" field naming a page the answer is that page.
 void redirect_answer(httpd_fd *conn, const char *redirect)
 {
-    if (ieq(redirect, "none"))
+    if (same_nocase(redirect, "none"))
         return;
     if (!std::strstr(redirect, ".html") && !std::strstr(redirect, ".asp"))
         return;
-    if (!do_file_with_thread) {
-        short_answer(conn);
-        return;
-    }
     std::string page = redirect;
     if (restart_pending()) {
         prepare_restart_page();
         page = "asp/autoredirect.asp";
-    } else if (!confined_page_name(redirect)) {
+    } else if (!page_path_confined(redirect)) {
         return;  // a name outside the page tree is never sent
     }
     do_file_with_thread(page.c_str(), conn);
-}
-
-// Adds and removes of indexed instances come with later work; refused plainly until then.
-void refuse_unbuilt(const char *what, const char *group)
-{
-    fprintf(stderr, "Debug: param_cgi_out: %s of indexed instances is not built yet\n", what);
-    append_set_error(setparam_result, "", group);
 }
 }
 
@@ -222,27 +177,21 @@ extern "C" void param_cgi_out(const char *path, httpd_fd *conn)
 
     const char *action = get_cgi("action");
     const char *group = get_cgi("group");
-    if (ieq(action, "list")) {
+    if (same_nocase(action, "list")) {
         list_param(conn);
         init_cgi(nullptr);
         return;
     }
     take_listing_caller_is_admin();
-    if (ieq(action, "update")) {
+    if (same_nocase(action, "update")) {
         update_param(conn);
         update_dynamic_param(path, conn);
-    } else if (ieq(action, "add") && group) {
-        if (add_dymanic_param)
-            add_dymanic_param(group, 0, conn);
-        else
-            refuse_unbuilt("add", group);
-    } else if (ieq(action, "remove") && group) {
-        if (remove_dynamic_param)
-            remove_dynamic_param(group);
-        else
-            refuse_unbuilt("remove", group);
+    } else if (same_nocase(action, "add") && group) {
+        add_dymanic_param(group, 0, conn);
+    } else if (same_nocase(action, "remove") && group) {
+        remove_dynamic_param(group);
     }
-    if (!is_brand("Zelm"))
+    if (!stored_is("Brand.Brand", "Zelm"))
         page_reload();
 
     const char *redirect = get_cgi("redirect");

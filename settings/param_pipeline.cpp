@@ -5,25 +5,22 @@
 #include "platform/nvram.h"
 #include "platform/syslog.h"
 #include "settings/applier_table.h"
+#include "settings/dynamic_params.h"
 #include "settings/param_validators.h"
 #include "settings/pipeline.h"
+#include "settings/regex_cache.h"
 #include "settings/set_buffers.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <mutex>
-#include <regex.h>
 #include <string>
 #include <strings.h>
-#include <unordered_map>
 
 // Later parts of the system; each step that needs one is skipped while it is not built.
 extern "C" char *g_F_s_GetPrivateKeyByCookie(const char *uid, char *key_out) __attribute__((weak));
 extern "C" int get_max_profile(void) __attribute__((weak));
 extern "C" int g_S_UpdateONVIFParam(int profile) __attribute__((weak));
-extern "C" void sync_event_action(void) __attribute__((weak));
 
 namespace {
 constexpr size_t kValueMax = 1023;       // values fit the 1,024-byte buffer of a set request
@@ -51,50 +48,13 @@ bool is_ciphered_key(const std::string &key)
     return false;
 }
 
-// Compiled expressions of the applier rows, by the row's text, kept for the life of the process.
-class RegexCache {
-public:
-    bool matches(const char *pattern, const char *text)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = compiled_.find(pattern);
-        if (it == compiled_.end()) {
-            Compiled re(new regex_t);
-            if (regcomp(re.get(), pattern, REG_EXTENDED | REG_NOSUB) != 0) {
-                sys_log(LOG_ERR, "param_nvram_set: bad expression %s", pattern);
-                delete re.release();  // remembered as one that never matches
-            }
-            it = compiled_.emplace(pattern, std::move(re)).first;
-        }
-        return it->second && regexec(it->second.get(), text, 0, nullptr, 0) == 0;
-    }
-
-private:
-    struct Free {
-        void operator()(regex_t *re) const
-        {
-            regfree(re);
-            delete re;
-        }
-    };
-    using Compiled = std::unique_ptr<regex_t, Free>;
-    std::mutex mutex_;
-    std::unordered_map<const char *, Compiled> compiled_;  // the rows' texts are constant data
-};
-
-RegexCache &regex_cache()
-{
-    static auto *cache = new RegexCache;  // never destroyed: a request may run during exit
-    return *cache;
-}
-
 bool row_matches(const NvramSetHandlerRow &row, const char *key)
 {
     if (row.prefix_list && check_validate_page(key, row.prefix_list, 0))
         return true;
     if (row.exact_list && check_validate_page(key, row.exact_list, 1))
         return true;
-    return row.key_regex && regex_cache().matches(row.key_regex, key);
+    return row.key_regex && cached_regex_match(row.key_regex, key);
 }
 
 // The clear text of a password the browser sent enciphered with its session key.
@@ -207,10 +167,7 @@ extern "C" void update_param(httpd_fd *conn)
         parameter_set(conn, row, key.c_str(), value.c_str(), setparam_result);
 
         if (key == "SMTP.MailServer1" && value.empty()) {
-            if (sync_event_action)
-                sync_event_action();
-            else
-                fprintf(stderr, "Debug: update_param: e-mail actions not repointed (no event sync yet)\n");
+            sync_event_action();
         }
         if (key == "HTTPS.Port" && https.requested_port != https.old_port &&
             std::atoi(nvram_safe_get("HTTPS.Port").c_str()) == https.requested_port)

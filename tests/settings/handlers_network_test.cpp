@@ -211,10 +211,14 @@ TEST_F(ChangeHandlers, MacChangeRewritesTheBrandRecordAndRestartsTheNetwork)
 
 TEST_F(ChangeHandlers, MacThatIsNotAnAddressNeverReachesTheShell)
 {
-    start({{"Network.Interface.I0.Active.MACAddress", "00:11:22:33:44:5;reboot"}, {"Network.UPnP.FriendlyName", "cam"}});
-    run_tags({"[MAC_RESTART]"});
-    EXPECT_EQ(sim_recorded_commands(), (Lines{"/scripts/chk_mac_ip.sh", "network restart&", "killall ipd; ipd&"}));
-    EXPECT_EQ(get("Network.UPnP.FriendlyName"), "cam");  // only brand Zelm names itself by hardware id
+    // The second is refused as the schema's MAC validator refuses it.
+    for (const char *mac : {"00:11:22:33:44:5;reboot", "00-11-22-33-44-55"}) {
+        SCOPED_TRACE(mac);
+        next_case({{"Network.Interface.I0.Active.MACAddress", mac}, {"Network.UPnP.FriendlyName", "cam"}});
+        run_tags({"[MAC_RESTART]"});
+        EXPECT_EQ(sim_recorded_commands(), (Lines{"/scripts/chk_mac_ip.sh", "network restart&", "killall ipd; ipd&"}));
+        EXPECT_EQ(get("Network.UPnP.FriendlyName"), "cam");  // only brand Zelm names itself by hardware id
+    }
 }
 
 TEST_F(ChangeHandlers, VpnOnMarksItConnecting)

@@ -19,6 +19,8 @@ const std::vector<TagCase> kServiceCases = {
     {"telnet on a port that is not one", {{"Telnetd.Enabled", "yes"}, {"Telnetd.Port", "23;reboot"}},
      {"[TELNETD_RESTART]"}, {kTelnetKill}},
     {"telnet on port 0", {{"Telnetd.Enabled", "yes"}, {"Telnetd.Port", "0"}}, {"[TELNETD_RESTART]"}, {kTelnetKill}},
+    {"telnet on a port with a leading zero", {{"Telnetd.Enabled", "yes"}, {"Telnetd.Port", "080"}},
+     {"[TELNETD_RESTART]"}, {kTelnetKill}},
     {"reboot scheduler absent", {{"RebootSch.Enable", "yes"}}, {"[REBOOTSCH_CHANGE]"}, {}},
     {"reboot schedule on", {{"Properties.System.RebootSchedule", "yes"}, {"RebootSch.Enable", "yes"}},
      {"[REBOOTSCH_CHANGE]"}, {"killall reboot_sch", "reboot_sch&"}},
@@ -56,18 +58,18 @@ const std::map<std::string, std::string> kTimeSettings = {
 
 TEST_F(ChangeHandlers, SettimeCommandFollowsTheDaylightSavingRules)
 {
-    const std::string head = "settime -a \"reset\" -s \"NTP\" -S \"pool.ntp.org\"";
-    const std::string middle = " -i \"60\" -z \"GMT-08:00\" -d \"2024/01/02\" -t \"10:11:12\" -D \"yes\" -O \"60\" -l \"3\"";
+    const std::string head = "settime -a 'reset' -s 'NTP' -S 'pool.ntp.org'";
+    const std::string middle = " -i '60' -z 'GMT-08:00' -d '2024/01/02' -t '10:11:12' -D 'yes' -O '60' -l '3'";
     struct Case {
         const char *name;
         std::map<std::string, std::string> extra;
         std::string line;
     } cases[] = {
         {"day rules", {{"Time.DST.Mode", "day"}},
-         head + middle + " -m \"10\" -n \"02:00:00\" -o \"11\" -p \"3\" -q \"02:00:00\" &"},
+         head + middle + " -m '10' -n '02:00:00' -o '11' -p '3' -q '02:00:00' &"},
         {"week rules with a second server", {{"Time.DST.Mode", "POSIX"}, {"Time.NTP.Server2", "time.example"}},
-         head + " -v \"time.example\"" + middle +
-             " -w \"2\" -m \"0\" -n \"02:00:00\" -o \"11\" -W \"1\" -p \"0\" -q \"02:00:00\" -M \"2\" &"},
+         head + " -v 'time.example'" + middle +
+             " -w '2' -m '0' -n '02:00:00' -o '11' -W '1' -p '0' -q '02:00:00' -M '2' &"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

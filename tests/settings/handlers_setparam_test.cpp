@@ -73,8 +73,8 @@ const SetCase kSetCases[] = {
       {"Time.DST.StopDay", "3"}, {"Time.DST.StopTime", "03:00"}},
      "Time.TimeZone=GMT%2B01:00&Time.NTP.Server=ntp.example",
      {"network iptables_restart&",
-      "settime -a \"reset\" -s \"NTP\" -S \"ntp.example\" -i \"24\" -z \"GMT+01:00\" -d \"\" -t \"\" -D \"no\" "
-      "-O \"60\" -l \"3\" -m \"10\" -n \"02:00\" -o \"11\" -p \"3\" -q \"03:00\" &"},
+      "settime -a 'reset' -s 'NTP' -S 'ntp.example' -i '24' -z 'GMT+01:00' -d '' -t '' -D 'no' "
+      "-O '60' -l '3' -m '10' -n '02:00' -o '11' -p '3' -q '03:00' &"},
      {}, {}},
     {"telnet", {}, "Telnetd.Enabled=yes&Telnetd.Port=2323", {kTelnetKill, "telnetd -p '2323'&"}, {}, {}},
     {"reboot schedule", {{"Properties.System.RebootSchedule", "yes"}}, "RebootSch.Enable=yes",

@@ -6,9 +6,6 @@
 #include <set>
 #include <string>
 
-// The template engine, when it is built.
-extern "C" int update_www(const char *page, int mode) __attribute__((weak));
-
 namespace {
 
 TEST(PageReload, KeyListsMatchByPrefixOrWholeKeyIgnoringCase)
@@ -75,7 +72,7 @@ TEST_F(PageMarks, TheBraskEditionRerendersOnlyItsScriptPage)
     EXPECT_TRUE(dirty("asp/var.js"));
 }
 
-TEST_F(PageMarks, RenderingClearsTheMarksOnlyWhenThePagesAreRendered)
+TEST_F(PageMarks, RenderingClearsTheMarksOfTheRenderedPages)
 {
     start();
     check_page_reload("Time.TimeZone");
@@ -83,12 +80,8 @@ TEST_F(PageMarks, RenderingClearsTheMarksOnlyWhenThePagesAreRendered)
     testing::internal::CaptureStderr();
     EXPECT_EQ(page_reload(), 0);
     std::string err = testing::internal::GetCapturedStderr();
-    if (update_www) {
-        EXPECT_EQ(dirty_count(), 0);
-        EXPECT_NE(err.find("page_reload asp/datetime.asp"), std::string::npos) << err;
-    } else {
-        EXPECT_TRUE(dirty("asp/datetime.asp"));  // left for the engine, not reported as done
-    }
+    EXPECT_EQ(dirty_count(), 0);
+    EXPECT_NE(err.find("page_reload asp/datetime.asp"), std::string::npos) << err;
 }
 
 }  // namespace

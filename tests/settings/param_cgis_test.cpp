@@ -8,8 +8,6 @@
 
 #include <string>
 
-extern "C" int add_dymanic_param(const char *group, int unused, httpd_fd *conn) __attribute__((weak));
-
 namespace {
 
 using testing::HasSubstr;
@@ -140,12 +138,15 @@ TEST_F(ParamCgis, ARedirectIsAPageAndContentTypeFollowsIt)
     EXPECT_EQ(reply(), "");
     EXPECT_EQ(get("Network.UPnP.FriendlyName"), "x");
 
-    // A page outside the page tree is never sent.
-    const std::string away = "/param.cgi?action=update&Network.UPnP.FriendlyName=y&redirect=../../etc/x.asp";
-    ASSERT_EQ(input(param_cgi_in, away), CGI_DONE);
-    param_cgi_out(away.c_str() + 1, &conn);
-    EXPECT_EQ(reply(), "");
-    EXPECT_EQ(conn.taken_over, 0);
+    // A page outside the page tree is never sent, also when its ".." is %-escaped once more.
+    for (const char *page : {"../../etc/x.asp", "%252e%252e/etc/x.asp"}) {
+        SCOPED_TRACE(page);
+        const std::string away = std::string("/param.cgi?action=update&Network.UPnP.FriendlyName=y&redirect=") + page;
+        ASSERT_EQ(input(param_cgi_in, away), CGI_DONE);
+        param_cgi_out(away.c_str() + 1, &conn);
+        EXPECT_EQ(reply(), "");
+        EXPECT_EQ(conn.taken_over, 0);
+    }
 }
 
 TEST_F(ParamCgis, AnAddOfAGroupWithoutTemplateIsRefusedPlainly)

@@ -1,0 +1,28 @@
+#include "settings/set_buffers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MaskedUrl, PasswordValuesAreMaskedAndEverythingElseKept)
+{
+    struct Case {
+        const char *url, *shown;
+    } cases[] = {
+        {"?user.password=x&a=b", "?user.password=********&a=b"},
+        {"/cgi-bin/setparam.cgi?a=b&User.Password=secret", "/cgi-bin/setparam.cgi?a=b&User.Password=********"},
+        {"?Network.PPPoE.Pass%77ord=x&a=b", "?Network.PPPoE.Pass%77ord=********&a=b"},
+        {"?Network.SNMP.ROUser.AuthPwd=y", "?Network.SNMP.ROUser.AuthPwd=********"},
+        {"?Network.SNMP.ROUser.AuthPwd=", "?Network.SNMP.ROUser.AuthPwd=********"},
+        {"?user.password&a=b", "?user.password&a=b"},
+        {"?a=b&c=d", "?a=b&c=d"},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(masked_url(c.url), c.shown);
+    }
+    EXPECT_EQ(masked_url(nullptr), "");
+}
+
+}  // namespace
