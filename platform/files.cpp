@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -153,7 +154,37 @@ bool file_exists(std::string_view system_path)
     return ::stat(root_path(system_path).c_str(), &st) == 0;
 }
 
+bool write_existing_file(std::string_view system_path, std::string_view data)
+{
+    int fd = ::open(root_path(system_path).c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = write_all(fd, data);
+    return (::close(fd) == 0) && ok;
+}
+
 void files_fail_next_rename(bool fail)
 {
     g_fail_rename.store(fail);
+}
+
+void remove_matching_files(const std::string &dir, std::string_view suffix)
+{
+    if (dir.empty())
+        return;  // "rm -f /*" was never meant
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(root_path(dir), ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.empty() || name[0] == '.')
+            continue;  // the shell's * does not match dot files
+        if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        if (entry.is_directory(ec) && !entry.is_symlink(ec))
+            continue;  // rm -f leaves folders
+        names.push_back(name);
+    }
+    std::string base = dir.back() == '/' ? dir : dir + "/";
+    for (const auto &name : names)
+        remove_file(base + name);
 }
