@@ -168,7 +168,7 @@ void files_fail_next_rename(bool fail)
     g_fail_rename.store(fail);
 }
 
-void remove_matching_files(const std::string &dir, std::string_view suffix)
+void remove_matching_files(const std::string &dir, std::string_view suffix, std::string_view keep)
 {
     if (dir.empty())
         return;  // "rm -f /*" was never meant
@@ -176,7 +176,7 @@ void remove_matching_files(const std::string &dir, std::string_view suffix)
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(root_path(dir), ec)) {
         std::string name = entry.path().filename().string();
-        if (name.empty() || name[0] == '.')
+        if (name.empty() || name[0] == '.' || name == keep)
             continue;  // the shell's * does not match dot files
         if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
