@@ -6,6 +6,7 @@
 #include "host/http_server.h"
 #include "host/library_dispatch.h"
 #include "host/simulated_camera.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
 
 #include <csignal>
@@ -64,8 +65,11 @@ int main(int argc, char **argv)
     std::string error;
     if (!platform_start(platform, &error))
         return fail("platform start failed: " + error, 1);
-    if (opt.simulate)
+    if (opt.simulate) {
         script_simulated_camera(CAMCGI_SOURCE_DIR "/sim");
+        provide_firmware_test_key(CAMCGI_SOURCE_DIR "/sim");
+    }
+    clock_skip_sleeps(opt.fast_waits);
     if (cgi_lib_init() != 0) {
         platform_stop();
         return fail("library start failed (cgi_lib_init)", 1);
