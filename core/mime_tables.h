@@ -15,14 +15,21 @@ extern const char cache[];     // a caching header; no row uses it
 constexpr size_t kWebHandlerRows = 117;
 constexpr size_t kCgiHandlerRows = 120;
 
+// A handler a row names that is not built yet, by its name.
+struct NotBuilt {
+    const char *name;
+};
+
 // A handler a row names; "named" tells a row that names one apart from a row that has none,
 // since a named handler that is not built yet is a null pointer too.
 template <typename Fn>
 struct HandlerSlot {
     Fn fn = nullptr;
     bool named = false;
+    const char *not_built = nullptr;  // the name of a handler marked as not built yet
     constexpr HandlerSlot(Fn f) : fn(f), named(true) {}
     constexpr HandlerSlot(std::nullptr_t) {}
+    constexpr HandlerSlot(NotBuilt n) : named(true), not_built(n.name) {}
     bool missing() const { return named && !fn; }
 };
 
@@ -44,3 +51,6 @@ std::span<const MimeRowData> cgi_handler_rows();  // all rows of mime_handlers
 // The rows whose handlers are all built, in order, followed by the end row; returns how many
 // rows were copied. out must have room for rows.size() + 1 rows.
 size_t fill_dispatch_table(std::span<const MimeRowData> rows, MimeHandlerRow *out);
+
+// A row's handler that is not built yet: replace NOT_BUILT(name) by name once it is.
+#define NOT_BUILT(fn) NotBuilt{#fn}

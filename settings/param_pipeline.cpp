@@ -1,6 +1,7 @@
 // The per-key steps of every set request: the schema walk, validation, the single store point
 // and its appliers.
 #include "camcgi/httpd.h"
+#include "core/login_sessions.h"
 #include "platform/field_cipher.h"
 #include "platform/nvram.h"
 #include "platform/syslog.h"
@@ -18,7 +19,6 @@
 #include <strings.h>
 
 // Later parts of the system; each step that needs one is skipped while it is not built.
-extern "C" char *g_F_s_GetPrivateKeyByCookie(const char *uid, char *key_out) __attribute__((weak));
 extern "C" int get_max_profile(void) __attribute__((weak));
 extern "C" int g_S_UpdateONVIFParam(int profile) __attribute__((weak));
 
@@ -125,12 +125,8 @@ extern "C" void update_param(httpd_fd *conn)
 {
     bool signed_request = conn && std::strstr(conn->url, "/config/configd.cgi?");
     char private_key[kPrivateKeySize] = {};
-    if (signed_request) {
-        if (g_F_s_GetPrivateKeyByCookie)
-            g_F_s_GetPrivateKeyByCookie(conn->uid, private_key);
-        else
-            fprintf(stderr, "Debug: update_param: no login sessions, so no key to decipher with\n");
-    }
+    if (signed_request)
+        g_F_s_GetPrivateKeyByCookie(conn->uid, private_key);
     HttpsNotes https;
     bool video_change = false;
     bool push_hold_again = false;

@@ -1,0 +1,30 @@
+// The second flavour's dispatch tables as data: every row the system defines, in table order.
+// The exported tables vg_tMimeBraskWebHandlers and vg_tMimeKiropHandlers hold every row, in the
+// same order, and are filled when the library is loaded; a row whose handler is not built yet
+// keeps its place and answers 404.
+#pragma once
+#include "camcgi/httpd.h"
+#include "core/mime_tables.h"
+
+#include <cstddef>
+#include <span>
+
+extern "C" {
+extern const char vg_sNoCache[];  // the extra header of the rows that must not be cached
+extern const char vg_sCache[];    // a caching header; no row uses it
+extern MimeHandlerRow vg_tMimeBraskWebHandlers[];
+extern MimeHandlerRow vg_tMimeKiropHandlers[];
+}
+
+constexpr size_t kBraskWebHandlerRows = 112;
+constexpr size_t kKiropHandlerRows = 146;
+
+namespace camcgi {
+std::span<const MimeRowData> brask_web_rows();  // all rows of vg_tMimeBraskWebHandlers
+std::span<const MimeRowData> kirop_rows();      // all rows of vg_tMimeKiropHandlers
+
+// Every row in order, followed by the end row; a row naming a handler that is not built gets
+// an input function that answers 1004 (404 in this flavour) and no output function. out must
+// have room for rows.size() + 1 rows.
+void fill_second_table(std::span<const MimeRowData> rows, MimeHandlerRow *out);
+}  // namespace camcgi
