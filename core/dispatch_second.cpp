@@ -7,6 +7,7 @@
 #include "core/mime_tables_second.h"
 #include "core/reply_head.h"
 #include "core/stand_ins.h"
+#include "core/table_fill.h"
 #include "platform/nvram.h"
 #include "platform/timed_io.h"
 
@@ -137,6 +138,9 @@ int dispatch_second_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table
     int profile = 0;
     MimeHandlerRow *row = find_row(table, match_text, try_alternative, profile);
     if (!row)
+        return 404;
+    // A row whose handler is not built yet keeps its place, so no later row answers for it.
+    if (camcgi::not_built(row->input) || camcgi::not_built(row->output))
         return 404;
     if (!file_row_confined(row, match_text))
         return 404;  // answered as for a missing file

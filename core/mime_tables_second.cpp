@@ -1,15 +1,18 @@
 // The second flavour's two dispatch tables: pages, and the Kirop API's CGIs, streams and files.
 // Each row: pattern, alternative, MIME type, no-cache or not, input, output, authentication,
 // level, www_mode. Rows are searched from the top and the first match wins; the file rows stand
-// last. NOT_BUILT(name) marks a handler that is not built yet: the row answers 404 until the
-// marker is replaced by the function.
+// last.
+//
+// Wiring a newly built handler: declare it in its family's header, include that header below,
+// and replace NOT_BUILT(name) in its row by name. A row with a marker left answers 404.
 #include "core/mime_tables_second.h"
 
-#include "core/cgi_handlers.h"
 #include "core/dispatch_second.h"
 #include "core/http_auth.h"
 #include "core/login_sessions.h"
 #include "core/page_tree.h"
+#include "core/table_fill.h"
+#include "settings/param_cgis.h"
 
 #include <iterator>
 
@@ -138,28 +141,27 @@ const MimeRowData kBraskWebRows[] = {
     {"newui/asp/help_bonjour.asp", nullptr, "text/html", true, nullptr, do_file_with_thread, nullptr, 0, 0},
 };
 
-// The Kirop API. Handlers of the API pairs and of the event and recording CGIs are marked
-// until their families are built.
+// The Kirop API.
 const MimeRowData kKiropRows[] = {
     {"config/configd.cgi**", nullptr, nullptr, true, param_cgi_in, param_cgi_out, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
-    {"**querylogind.cgi**", nullptr, "text/plain", true, querylogin_cgi_in, querylogin_cgi_out, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
+    {"**querylogind.cgi**", nullptr, "text/plain", true, NOT_BUILT(querylogin_cgi_in), NOT_BUILT(querylogin_cgi_out), g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
     {"**querywebinfo.cgi**", nullptr, "text/plain", true, g_F_n_QueryWebInfoCGIIn, g_S_QueryWebInfoCGIOut, nullptr, 0, 0},
-    {"**testd.cgi**", nullptr, "application/x-javascript", true, test_cgi_in, test_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"**sslcertd.cgi**", nullptr, "text/html", true, sslcert_cgi_in, sslcert_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"**exportcertd.cgi**", nullptr, "text/plain", false, exportcert_cgi_in, exportcert_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"**exportcsrd.cgi**", nullptr, "text/plain", false, exportcsr_cgi_in, exportcsr_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"**sslcertificated.cgi**", nullptr, "text/html", false, sslcertificate_cgi_in, sslcertificate_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"**8021xconfigd.cgi**", nullptr, "text/html", true, IEEE8021Xconfig_cgi_in, IEEE8021Xconfig_cgi_out, g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
-    {"**mountd.cgi**", nullptr, "text/html", true, mount_cgi_in, mount_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"**listd.cgi**", nullptr, "text/xml", true, list_cgi_in, list_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**testd.cgi**", nullptr, "application/x-javascript", true, NOT_BUILT(test_cgi_in), NOT_BUILT(test_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**sslcertd.cgi**", nullptr, "text/html", true, NOT_BUILT(sslcert_cgi_in), NOT_BUILT(sslcert_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**exportcertd.cgi**", nullptr, "text/plain", false, NOT_BUILT(exportcert_cgi_in), NOT_BUILT(exportcert_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**exportcsrd.cgi**", nullptr, "text/plain", false, NOT_BUILT(exportcsr_cgi_in), NOT_BUILT(exportcsr_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**sslcertificated.cgi**", nullptr, "text/html", false, NOT_BUILT(sslcertificate_cgi_in), NOT_BUILT(sslcertificate_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**8021xconfigd.cgi**", nullptr, "text/html", true, NOT_BUILT(IEEE8021Xconfig_cgi_in), NOT_BUILT(IEEE8021Xconfig_cgi_out), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
+    {"**mountd.cgi**", nullptr, "text/html", true, NOT_BUILT(mount_cgi_in), NOT_BUILT(mount_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**listd.cgi**", nullptr, "text/xml", true, NOT_BUILT(list_cgi_in), NOT_BUILT(list_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**factorydefaultd.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SysResetWihtoutNetworkCGIIn), NOT_BUILT(g_S_SysResetWithoutNetworkCGIOut), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
-    {"**backupd.cgi**", nullptr, "application/octet-stream", false, backup_cgi_in, backup_cgi_out, g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
-    {"**restorefiled.cgi**", nullptr, "text/plain", true, restorefile_cgi_in, restorefile_cgi_out, g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
-    {"**systemlogd.cgi**", nullptr, "text/plain", true, systemlog_cgi_in, systemlog_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"**toserverd.cgi**", nullptr, nullptr, false, transmit_cgi_in, nullptr, nullptr, 0, 0},
-    {"**eventhtmldatad.cgi**", nullptr, "text/html", false, eventhtmldata_cgi_in, nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**backupd.cgi**", nullptr, "application/octet-stream", false, NOT_BUILT(backup_cgi_in), NOT_BUILT(backup_cgi_out), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
+    {"**restorefiled.cgi**", nullptr, "text/plain", true, NOT_BUILT(restorefile_cgi_in), NOT_BUILT(restorefile_cgi_out), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
+    {"**systemlogd.cgi**", nullptr, "text/plain", true, NOT_BUILT(systemlog_cgi_in), NOT_BUILT(systemlog_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**toserverd.cgi**", nullptr, nullptr, false, NOT_BUILT(transmit_cgi_in), nullptr, nullptr, 0, 0},
+    {"**eventhtmldatad.cgi**", nullptr, "text/html", false, NOT_BUILT(eventhtmldata_cgi_in), nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**notifyhtml.cgi**", nullptr, "text/html", true, NOT_BUILT(g_F_n_NotifyHTMLCGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"**systemlogdownloadd.cgi**", nullptr, "application/octet-stream", true, systemlogdownload_cgi_in, systemlogdownload_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**systemlogdownloadd.cgi**", nullptr, "application/octet-stream", true, NOT_BUILT(systemlogdownload_cgi_in), NOT_BUILT(systemlogdownload_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"common/authentication.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_AuthenticationCGIIn), NOT_BUILT(g_F_n_AuthenticationCGIOut), nullptr, 0, 0},
     {"config/keepalive.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_KeepaliveCGIIn), NOT_BUILT(g_S_KeepaliveSetupCGIOut), g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
     {"common/info.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_InfoCGIIn), NOT_BUILT(g_S_InfoCGIOut), nullptr, 0, 0},
@@ -240,7 +242,7 @@ const MimeRowData kKiropRows[] = {
     {"config/focus_pos.cgi**", "ptz/focus_pos.cgi**", "text/plain", true, NOT_BUILT(g_F_n_FocusPosCGIIn), NOT_BUILT(g_S_FocusPosCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/focus_act.cgi**", "ptz/focus_act.cgi**", "text/plain", true, NOT_BUILT(g_F_n_FocusActCGIIn), NOT_BUILT(g_S_FocusActCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/ptz_direction.cgi**", "ptz/ptz_direction.cgi**", "text/plain", true, NOT_BUILT(g_F_n_PTZDirectionCGIIn), NOT_BUILT(g_S_PTZDirectionCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"cgi/ptdc.cgi**", nullptr, "application/xml", true, g_F_n_QELTPTDCCGIIn, g_S_QELTPTDCCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"cgi/ptdc.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_QELTPTDCCGIIn), NOT_BUILT(g_S_QELTPTDCCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/digital_ptz_pos.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZPosCGIIn), NOT_BUILT(g_S_DPTZPosCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/digital_ptz_preset.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZPresetCGIIn), NOT_BUILT(g_S_DPTZPresetCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/digital_ptz_move.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZMoveCGIIn), NOT_BUILT(g_S_DPTZMoveCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
@@ -292,16 +294,25 @@ const MimeRowData kKiropRows[] = {
 static_assert(std::size(kBraskWebRows) == kBraskWebHandlerRows);
 static_assert(std::size(kKiropRows) == kKiropHandlerRows);
 
-// The answer of a row whose handler is not built yet: an absent feature.
-int row_not_built(const char *, const char *, httpd_fd *, const char *, int)
+MimeHandlerRow filled_row(const char *table, const MimeRowData &r)
 {
-    return CGI_BAD_COMMAND;
+    return {r.pattern,
+            r.alt_pattern,
+            r.mime_type,
+            r.no_cache ? vg_sNoCache : nullptr,
+            camcgi::row_function(table, r.pattern, r.input),
+            camcgi::row_function(table, r.pattern, r.output),
+            r.auth,
+            r.access_level,
+            r.www_mode};
 }
+
+const MimeHandlerRow kEndRow = {"", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0};
 
 // Filled once when the library is loaded, before the host can dispatch anything.
 [[maybe_unused]] const bool g_tables_filled = [] {
-    camcgi::fill_second_table(kBraskWebRows, vg_tMimeBraskWebHandlers);
-    camcgi::fill_second_table(kKiropRows, vg_tMimeKiropHandlers);
+    camcgi::fill_table("vg_tMimeBraskWebHandlers", kBraskWebRows, vg_tMimeBraskWebHandlers, kEndRow, filled_row);
+    camcgi::fill_table("vg_tMimeKiropHandlers", kKiropRows, vg_tMimeKiropHandlers, kEndRow, filled_row);
     return true;
 }();
 }  // namespace
@@ -315,20 +326,5 @@ std::span<const MimeRowData> brask_web_rows()
 std::span<const MimeRowData> kirop_rows()
 {
     return kKiropRows;
-}
-
-void fill_second_table(std::span<const MimeRowData> rows, MimeHandlerRow *out)
-{
-    size_t n = 0;
-    for (const MimeRowData &r : rows) {
-        MimeHandlerRow &row = out[n++];
-        row = {r.pattern, r.alt_pattern, r.mime_type, r.no_cache ? vg_sNoCache : nullptr,
-               r.input.fn, r.output.fn, r.auth, r.access_level, r.www_mode};
-        if (r.input.missing() || r.output.missing()) {
-            row.input = row_not_built;
-            row.output = nullptr;
-        }
-    }
-    out[n] = {"", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0};
 }
 }  // namespace camcgi

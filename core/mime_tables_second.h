@@ -1,7 +1,6 @@
 // The second flavour's dispatch tables as data: every row the system defines, in table order.
-// The exported tables vg_tMimeBraskWebHandlers and vg_tMimeKiropHandlers hold every row, in the
-// same order, and are filled when the library is loaded; a row whose handler is not built yet
-// keeps its place and answers 404.
+// The exported tables vg_tMimeBraskWebHandlers and vg_tMimeKiropHandlers are filled from them
+// when the library is loaded, row for row.
 #pragma once
 #include "camcgi/httpd.h"
 #include "core/mime_tables.h"
@@ -22,9 +21,4 @@ constexpr size_t kKiropHandlerRows = 146;
 namespace camcgi {
 std::span<const MimeRowData> brask_web_rows();  // all rows of vg_tMimeBraskWebHandlers
 std::span<const MimeRowData> kirop_rows();      // all rows of vg_tMimeKiropHandlers
-
-// Every row in order, followed by the end row; a row naming a handler that is not built gets
-// an input function that answers 1004 (404 in this flavour) and no output function. out must
-// have room for rows.size() + 1 rows.
-void fill_second_table(std::span<const MimeRowData> rows, MimeHandlerRow *out);
 }  // namespace camcgi

@@ -1,13 +1,28 @@
-// Stand-ins for the video profile queries: until the profile rules are built there are no
-// video profiles.
+// Stand-ins for the functions of later work that the request framework calls directly (see
+// core/stand_ins.h). Each does the least its callers need and says it is not built.
 #include "core/stand_ins.h"
 
-extern "C" int get_max_profile(void)
+#include <cstdio>
+
+namespace {
+void not_built(const char *name)
 {
+    fprintf(stderr, "Debug: %s is not built yet\n", name);
+}
+}  // namespace
+
+extern "C" {
+
+int get_max_profile(void)
+{
+    not_built("get_max_profile");  // no video profiles
     return 0;
 }
 
-extern "C" int g_F_n_GetMaxFPSOfProfile(void)
+int g_F_n_GetMaxFPSOfProfile(void)
 {
+    not_built("g_F_n_GetMaxFPSOfProfile");
     return 0;
 }
+
+}  // extern "C"

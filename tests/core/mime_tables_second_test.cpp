@@ -1,16 +1,16 @@
 // The second flavour's two tables against the rows the system defines: order, levels, MIME
 // types, no-cache texts, and which handlers are built.
-#include "core/cgi_handlers.h"
 #include "core/dispatch_second.h"
 #include "core/http_auth.h"
 #include "core/login_sessions.h"
 #include "core/mime_tables_second.h"
 #include "core/page_tree.h"
+#include "core/table_fill.h"
+#include "settings/param_cgis.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <dlfcn.h>
 #include <map>
 #include <set>
 #include <span>
@@ -220,43 +220,6 @@ const char *const kWithoutNoCache[] = {
     "image/dms.cgi**",
 };
 
-// Rows whose handlers belong to the Kirop API and to the event and recording administration.
-const char *const kOwner6[] = {
-    "**factorydefaultd.cgi**", "**notifyhtml.cgi**", "common/authentication.cgi**", "config/keepalive.cgi**",
-    "common/info.cgi**", "users/verify.cgi**", "config/camera_info.cgi**", "config/datetime.cgi**",
-    "users/capability.cgi**", "config/user_list.cgi**", "config/user_mod.cgi**", "config/user_del.cgi**",
-    "config/group_list.cgi**", "config/stream_info.cgi**", "users/stream_info.cgi**",
-    "config/video_type.cgi**", "config/video.cgi**", "config/sensor_info.cgi**", "config/sensor.cgi**",
-    "config/audio.cgi**", "config/mic.cgi**", "config/speaker.cgi**", "config/sensor_reset.cgi**",
-    "config/irled.cgi**", "config/icr.cgi**", "config/stream_auth.cgi**", "config/privacymask_info.cgi**",
-    "config/privacymask.cgi**", "config/thermal_detection.cgi", "config/ir_ill_dist.cgi**",
-    "config/network.cgi**", "config/pppoe.cgi**", "config/ddns.cgi**", "config/upnp.cgi**",
-    "config/httpport.cgi**", "config/https.cgi**", "config/acces_list.cgi**", "config/acces.cgi**",
-    "config/motion.cgi**", "config/audio_detection.cgi**", "users/env_sound_lv.cgi**", "config/io.cgi**",
-    "config/firmwareupgrade.cgi**", "config/system_reboot.cgi**", "config/system_reset.cgi**",
-    "config/timestamp.cgi**", "config/scheduled_reboot.cgi**", "config/sdcard.cgi**",
-    "config/sdcard_format.cgi**", "config/sdcard_list.cgi**", "config/sdcard_download.cgi**",
-    "config/sdcard_delete.cgi**", "config/syslog.cgi**", "config/event_log.cgi**", "image/jpeg.cgi**",
-    "image2/jpeg.cgi**", "video/mjpg.cgi**", "audio/QRAS.cgi**", "video/video.cgi**", "dev/speaker.cgi**",
-    "video/QRVS-H264.cgi**", "video/QRVS-H265.cgi**", "audio/QRAS-ULAW.cgi**", "audio/QRAS-AAC.cgi**",
-    "audio/audio.cgi**", "common/dgtalkie_info.cgi**", "config/ptz_info.cgi**", "config/ptz_pos.cgi**",
-    "config/ptz_move.cgi**", "config/ptz_move_rel.cgi**", "config/ptz_home.cgi**", "config/focus_type.cgi**",
-    "config/manual_focus.cgi**", "config/ptz_privilege.cgi**", "config/focus_info.cgi**",
-    "config/focus_pos.cgi**", "config/focus_act.cgi**", "config/ptz_direction.cgi**",
-    "config/digital_ptz_pos.cgi**", "config/digital_ptz_preset.cgi**", "config/digital_ptz_move.cgi**",
-    "config/digital_ptz_move_rel.cgi**", "config/digital_ptz_autopan.cgi**",
-    "config/digital_ptz_sequence.cgi**", "config/digital_ptz_sequence_list.cgi**",
-    "config/digital_ptz_preset_list.cgi**", "config/digital_ptz_direction.cgi**", "config/notify.cgi**",
-    "config/notify_stream.cgi**", "config/rtspurl.cgi**", "image/dms.cgi**", "config/ioreconfig.cgi**",
-    "greece/zeus**", "greece/rhea**",
-};
-
-const char *const kOwner7[] = {
-    "cgi/admin/recorder.cgi**", "cgi/admin/adv_snapshot_cont.cgi**", "cgi/admin/adv_do.cgi**",
-    "cgi/admin/videoclip.cgi**", "config/eventsetup.cgi**", "cgi/admin/server.cgi**", "cgi/admin/media.cgi**",
-    "cgi/admin/event_rule.cgi**", "cgi/admin/recording.cgi**",
-};
-
 const char *const kFileRows[] = {
     "newui/css/lc_en_us.css", "newui/css/style.css", "js/jquery.js", "js/Kirop.js", "js/AES.js",
     "newui/js/panoviewer.js", "newui/js/common.js", "newui/js/Brask.js", "js/setInnerHTML.js", "js/function.js",
@@ -328,7 +291,8 @@ TEST(SecondFlavourTables, PageTableAgainstTheListedRows)
         EXPECT_EQ(r.alt_pattern, nullptr);
         EXPECT_STREQ(r.mime_type, std::strcmp(r.pattern, "asp/var.js") == 0 ? "text/javascript" : "text/html");
         EXPECT_TRUE(r.no_cache);
-        EXPECT_FALSE(r.input.named);
+        EXPECT_EQ(r.input.fn, nullptr);
+        EXPECT_EQ(r.input.not_built, nullptr);
         EXPECT_EQ(r.output.fn, do_file_with_thread);
         EXPECT_EQ(r.auth, nullptr);
         EXPECT_EQ(r.access_level, std::strcmp(r.pattern, "newui/asp/view.asp") == 0 ? uint32_t(ACCESS_ANYONE) : 0u);
@@ -390,23 +354,18 @@ TEST(SecondFlavourTables, ApiTableAgainstTheListedRows)
 TEST(SecondFlavourTables, LiveRowsAndRowsMarkedByTheirHandlersName)
 {
     std::span<const MimeRowData> rows = camcgi::kirop_rows();
-    std::set<std::string> later = set_of(kOwner6);
-    later.merge(set_of(kOwner7));
-    std::vector<std::string> marked;
+    std::set<std::string> live = set_of(kFileRows);
+    live.insert({"config/configd.cgi**", "**querywebinfo.cgi**"});
     for (const MimeRowData &r : rows) {
         SCOPED_TRACE(r.pattern);
-        EXPECT_TRUE(r.input.named || r.output.named);
-        for (const char *name : {r.input.not_built, r.output.not_built}) {
-            if (!name)
-                continue;
-            EXPECT_TRUE(later.count(r.pattern)) << "only the API and event rows wait for their handlers";
-            EXPECT_TRUE(std::strncmp(name, "g_F_n_", 6) == 0 || std::strncmp(name, "g_S_", 4) == 0) << name;
-            // A handler that is built must take its marker's place.
-            EXPECT_EQ(dlsym(RTLD_DEFAULT, name), nullptr) << name << " is built";
-            marked.push_back(name);
-        }
+        EXPECT_TRUE(r.input.fn || r.input.not_built || r.output.fn || r.output.not_built) << "a row names a handler";
+        bool marked = r.input.not_built || r.output.not_built;
+        EXPECT_EQ(marked, !live.count(r.pattern));
+        for (const char *name : {r.input.not_built, r.output.not_built})
+            if (name) {
+                EXPECT_TRUE(camcgi::is_marked(name)) << name << " is listed as not built";
+            }
     }
-    EXPECT_FALSE(marked.empty());
 
     const MimeRowData &configd = rows[index_of(rows, "config/configd.cgi**")];
     EXPECT_EQ(configd.input.fn, param_cgi_in);
@@ -419,7 +378,6 @@ TEST(SecondFlavourTables, LiveRowsAndRowsMarkedByTheirHandlersName)
         SCOPED_TRACE(file);
         bool download = std::string(file) == "**.dmg" || std::string(file) == "**.exe" || std::string(file) == "**.cab";
         EXPECT_EQ(r.input.fn, download ? nullptr : do_file_preprocess);
-        EXPECT_EQ(r.input.named, !download);
         EXPECT_EQ(r.output.fn, do_file_with_thread);
     }
 }
