@@ -296,23 +296,13 @@ static_assert(std::size(kKiropRows) == kKiropHandlerRows);
 
 MimeHandlerRow filled_row(const char *table, const MimeRowData &r)
 {
-    return {r.pattern,
-            r.alt_pattern,
-            r.mime_type,
-            r.no_cache ? vg_sNoCache : nullptr,
-            camcgi::row_function(table, r.pattern, r.input),
-            camcgi::row_function(table, r.pattern, r.output),
-            r.auth,
-            r.access_level,
-            r.www_mode};
+    return camcgi::filled_mime_row(table, r, vg_sNoCache);
 }
-
-const MimeHandlerRow kEndRow = {"", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0};
 
 // Filled once when the library is loaded, before the host can dispatch anything.
 [[maybe_unused]] const bool g_tables_filled = [] {
-    camcgi::fill_table("vg_tMimeBraskWebHandlers", kBraskWebRows, vg_tMimeBraskWebHandlers, kEndRow, filled_row);
-    camcgi::fill_table("vg_tMimeKiropHandlers", kKiropRows, vg_tMimeKiropHandlers, kEndRow, filled_row);
+    camcgi::fill_table("vg_tMimeBraskWebHandlers", kBraskWebRows, vg_tMimeBraskWebHandlers, camcgi::kMimeEndRow, filled_row);
+    camcgi::fill_table("vg_tMimeKiropHandlers", kKiropRows, vg_tMimeKiropHandlers, camcgi::kMimeEndRow, filled_row);
     return true;
 }();
 }  // namespace
