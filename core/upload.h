@@ -59,6 +59,14 @@ int g_F_n_GetLineFromSocket(int fd, char *buf, int size, int timeout_ms);
 // length when exactly that many bytes came; -1009 time-out, -1015 socket error or closed,
 // -1017 no data within 10 s.
 int g_F_n_GetBufferFromSocket(int fd, char *buf, int length, int timeout_ms);
+
+// uploadfile.cgi (any file, kept as /tmp/file.tgz) and uploadaudio.cgi (the alarm sound clip).
+int uploadfile_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *authorization,
+                      int content_length);
+void uploadfile_cgi_out(const char *path, httpd_fd *conn);
+int uploadaudio_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *authorization,
+                       int content_length);
+void uploadaudio_cgi_out(const char *path, httpd_fd *conn);
 }
 
 // cgi_file_in for a CGI whose file may be at most file_cap bytes: a body longer than file_cap

@@ -14,6 +14,7 @@
 #include "platform/nvram.h"
 #include "platform/syslog.h"
 #include "settings/applier_text.h"
+#include "settings/firmware_cgis.h"
 #include "settings/firmware_sequencer.h"
 #include "settings/handler_common.h"
 #include "settings/pipe_commands.h"

@@ -18,7 +18,7 @@
 #include "settings/handler_common.h"
 #include "settings/pipe_commands.h"
 #include "settings/pipeline.h"
-#include "storage/networkshare_stub.h"
+#include "settings/stand_ins.h"
 
 #include <cstdio>
 #include <cstdlib>

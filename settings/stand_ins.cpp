@@ -2,13 +2,20 @@
 // settings/stand_ins.h). Each does the least its callers need and says it is not built.
 #include "settings/stand_ins.h"
 
+#include "platform/command_runner.h"
+#include "platform/files.h"
+
 #include <cstdio>
+#include <mutex>
 
 namespace {
 void not_built(const char *name)
 {
     fprintf(stderr, "Debug: %s is not built yet\n", name);
 }
+
+std::mutex g_sd_mutex;
+std::vector<std::string> g_sd_calls;
 }  // namespace
 
 extern "C" {
@@ -54,4 +61,28 @@ int g_F_n_SetPrivacyMaskEnable(int)
     return 0;
 }
 
+void sd_control(const char *command, int)
+{
+    not_built("sd_control");
+    std::string entry = std::string("sd_control ") + (command ? command : "");
+    std::lock_guard<std::mutex> lock(g_sd_mutex);
+    g_sd_calls.push_back(entry);
+    if (command_backend() == CommandBackend::simulated) {
+        make_dirs("/.sim");
+        append_file("/.sim/sd_control.log", entry + "\n");
+    }
+}
+
 }  // extern "C"
+
+std::vector<std::string> sd_control_recorded_calls()
+{
+    std::lock_guard<std::mutex> lock(g_sd_mutex);
+    return g_sd_calls;
+}
+
+void sd_control_clear_recorded()
+{
+    std::lock_guard<std::mutex> lock(g_sd_mutex);
+    g_sd_calls.clear();
+}

@@ -5,6 +5,9 @@
 #pragma once
 #include "camcgi/httpd.h"
 
+#include <string>
+#include <vector>
+
 extern "C" {
 // ONVIF profile settings: brings one profile's ONVIF settings in line with the stream's.
 int g_S_UpdateONVIFParam(int profile);
@@ -21,4 +24,12 @@ int pwdgrp_cgi_in(const char *method, const char *url, httpd_fd *conn, const cha
 void pwdgrp_cgi_out(const char *path, httpd_fd *conn);
 // Image setters: switches one privacy mask off in the sensor driver.
 int g_F_n_SetPrivacyMaskEnable(int index);
+// SD card: "umount" or "mount" the card (the upgrade's recovery remounts it). The stand-in only
+// records each call.
+void sd_control(const char *command, int unused);
 }
+
+// The SD card stand-in's record: one "sd_control <command>" per call, in order (also in
+// <root>/.sim/sd_control.log on the simulated camera).
+std::vector<std::string> sd_control_recorded_calls();
+void sd_control_clear_recorded();

@@ -1,5 +1,5 @@
-// Stand-ins for the storage subsystem's network-share and SD card controls, which are not built
-// yet: they mount nothing and only record each call (in memory and in <root>/.sim/).
+// Stand-in for the storage subsystem's network-share control, which is not built yet: it mounts
+// nothing and only records each call (in memory and in <root>/.sim/networkshare.log).
 #include "storage/networkshare_stub.h"
 
 #include "platform/command_runner.h"
@@ -11,7 +11,6 @@
 namespace {
 std::mutex g_mutex;
 std::vector<std::string> g_calls;
-std::vector<std::string> g_sd_calls;
 }
 
 extern "C" int networkshare_control(const char *command)
@@ -39,27 +38,4 @@ void networkshare_clear_recorded()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_calls.clear();
-}
-
-extern "C" void sd_control(const char *command, int)
-{
-    std::string entry = std::string("sd_control ") + (command ? command : "");
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_sd_calls.push_back(entry);
-    if (command_backend() == CommandBackend::simulated) {
-        make_dirs("/.sim");
-        append_file("/.sim/sd_control.log", entry + "\n");
-    }
-}
-
-std::vector<std::string> sd_control_recorded_calls()
-{
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_sd_calls;
-}
-
-void sd_control_clear_recorded()
-{
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_sd_calls.clear();
 }

@@ -2,6 +2,7 @@
 // capabilities) the exact commands, video daemon commands, waits and reboots of each step.
 #include "platform/firmware.h"
 #include "settings/firmware_sequencer.h"
+#include "settings/stand_ins.h"
 #include "tests/settings/handler_fixture.h"
 
 #include <initializer_list>
