@@ -77,20 +77,6 @@ void print_header(const FirmwarePackageHeader &h)
     printf("pck fw size: %d\n", h.fw_size);
 }
 
-bool write_all(int fd, const char *p, size_t len)
-{
-    while (len > 0) {
-        ssize_t n = ::write(fd, p, len);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        len -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Reads the boundary line and part headers; consumed receives their bytes. 1000 or a failure.
 int read_part_heads(int fd, size_t &consumed)
 {
@@ -271,7 +257,7 @@ int g_F_n_GetImgToNand(int fd, int size, const char *real_path, char *buf, int b
         computed = crc32_update(computed, buf, static_cast<size_t>(n));
         if (digest)
             digest->update(buf, static_cast<size_t>(n));
-        if (!write_all(out, buf, static_cast<size_t>(n))) {
+        if (!write_fully(out, std::string_view(buf, static_cast<size_t>(n)))) {
             ::close(out);
             return CGI_SOCKET_ERROR;
         }

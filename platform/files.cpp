@@ -16,22 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 std::atomic<bool> g_fail_rename{false};
-
-bool write_all(int fd, std::string_view data)
-{
-    const char *p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
 }
 
 std::optional<std::string> read_file(std::string_view system_path)
@@ -83,7 +67,7 @@ bool write_file_atomic(std::string_view system_path, std::string_view data, mode
     if (fd < 0)
         return false;
     ::fchmod(fd, mode);  // umask must not widen or narrow what the caller asked for
-    bool ok = write_all(fd, data) && ::fsync(fd) == 0;
+    bool ok = write_fully(fd, data) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && g_fail_rename.exchange(false))
         ok = false;
@@ -106,7 +90,7 @@ bool append_file(std::string_view system_path, std::string_view data)
     int fd = ::open(root_path(system_path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    bool ok = write_all(fd, data);
+    bool ok = write_fully(fd, data);
     return (::close(fd) == 0) && ok;
 }
 
@@ -159,8 +143,24 @@ bool write_existing_file(std::string_view system_path, std::string_view data)
     int fd = ::open(root_path(system_path).c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = write_all(fd, data);
+    bool ok = write_fully(fd, data);
     return (::close(fd) == 0) && ok;
+}
+
+bool write_fully(int fd, std::string_view data)
+{
+    const char *p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
 }
 
 void files_fail_next_rename(bool fail)
