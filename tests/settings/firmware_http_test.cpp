@@ -223,6 +223,27 @@ TEST(FirmwareUpgradeHttp, TamperedUnsignedOrForeignPackagesWriteNothingAndTheCam
     }
 }
 
+TEST(FirmwareUpgradeHttp, AWriterFailureRecoversShowsItsPageAndKeepsTheCommittedDefault)
+{
+    for (const auto &[result, text] : std::vector<std::pair<std::string, std::string>>{
+             {"1010", "Firmware upgrade fail"}, {"1011", "Firmware checksum error"}}) {
+        SCOPED_TRACE(result);
+        UpgradeCamera cam("6.S.1.0");
+        ASSERT_TRUE(cam.started()) << cam.error();
+        cam.put("/.sim/flash_result", result);
+        auto r = cam.upload("/firmwareupgrade.cgi", signed_package(kImages));
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(has(r->body, kUpgradeRedirect));  // the package passed its test before the writer failed
+        EXPECT_TRUE(has(r->body, text));
+        EXPECT_TRUE(has(r->body, kBackButton));
+        EXPECT_FALSE(cam.file("/.sim/flash.bin"));
+        EXPECT_TRUE(cam.stored("Factory.Default=firmware_upgrade"));
+        EXPECT_TRUE(cam.reboots().empty());
+        EXPECT_EQ(cam.commands().back(), "chk_ap&");
+        EXPECT_EQ(cam.pipe("/tmp/gpio_ctrl"), "WDT_PAUSE\nWDT_START\n");
+    }
+}
+
 TEST(FirmwareUpgradeHttp, ReceiveFailuresAnswerWithAStatusLineOnEveryPath)
 {
     struct Case {
