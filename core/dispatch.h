@@ -3,8 +3,10 @@
 #pragma once
 #include "camcgi/httpd.h"
 
+namespace camcgi {
 int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table, httpd_fd *conn,
                            const char *path, const char *url, const char *authorization,
                            int content_length, const char *method, int try_alternative);
 // The page table takes a path whose first ".asp" ends it, or that names "edevicedesc.xml".
 bool is_page_path(const char *match_text);
+}  // namespace camcgi

@@ -21,6 +21,8 @@
 #include <string>
 #include <strings.h>
 
+namespace camcgi {
+
 namespace {
 constexpr int kGetparamBufferSize = 256;  // getparam.cgi listings are cut here
 constexpr int kGetparamTimeoutMs = 2000;
@@ -225,3 +227,5 @@ extern "C" int innerparam_cgi_in(const char * /*method*/, const char *url, httpd
     }
     return CGI_FAIL;
 }
+
+}  // namespace camcgi

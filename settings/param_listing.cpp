@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+namespace camcgi {
+
 // Login sessions (signed requests of the second flavour) are built later.
 
 namespace {
@@ -50,7 +52,7 @@ extern "C" int list_param(httpd_fd *conn)
     return CGI_DONE;
 }
 
-extern "C" void param_file_output(const char * /*url*/, httpd_fd *conn)
+extern "C" CAMCGI_EXPORT void param_file_output(const char * /*url*/, httpd_fd *conn)
 {
     std::optional<std::string> text = read_file("/mnt/all_list.txt");
     if (text && conn && conn->stream) {
@@ -59,3 +61,5 @@ extern "C" void param_file_output(const char * /*url*/, httpd_fd *conn)
     }
     init_cgi(nullptr);
 }
+
+}  // namespace camcgi

@@ -1,0 +1,23 @@
+# Sources of tests/core/, one a line in alphabetical order.
+set(sources
+  digest_auth_test.cpp
+  dispatch_test.cpp
+  escape_test.cpp
+  exports_test.cpp
+  file_sender_test.cpp
+  http_auth_test.cpp
+  lib_init_test.cpp
+  marked_rows_test.cpp
+  md5_test.cpp
+  message_pages_test.cpp
+  mime_tables_test.cpp
+  page_path_test.cpp
+  page_tree_test.cpp
+  param_level_test.cpp
+  pattern_match_test.cpp
+  redirect_page_test.cpp
+  request_parse_test.cpp
+  setting_readers_test.cpp
+  template_engine_test.cpp
+  token_parsing_test.cpp
+)
