@@ -21,6 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace camcgi {
+
 namespace {
 
 constexpr int kReceiveBuffer = 512 * 1024;
@@ -413,3 +415,5 @@ extern "C" int g_F_n_GetFWIn(const char *, const char *fw_url, httpd_fd *conn, i
     conn->cgi_file_size = static_cast<int>(length);
     return CGI_DONE;
 }
+
+}  // namespace camcgi

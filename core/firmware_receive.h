@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <string>
 
+namespace camcgi {
 inline constexpr char kUbootImage[] = "/mnt/ubifs_rec/u-boot.bin";
 inline constexpr char kRootfsImage[] = "/mnt/ubifs_rec/ubifs_rootfs.img";
 inline constexpr char kFwImage[] = "/mnt/ubifs_rec/ubifs_fw.img";
+
+}  // namespace camcgi
 
 extern "C" {
 // Streams the multipart upload on conn's socket into the three image files. Each image goes to a
@@ -26,6 +29,7 @@ int g_F_n_FirmwareUpgradeToNand(const char *method, const char *url, httpd_fd *c
 int g_F_n_GetFWIn(const char *method, const char *fw_url, httpd_fd *conn, int content_length);
 }
 
+namespace camcgi {
 // Receives size bytes from fd into the new file at real_path (created 0600, never through a
 // link), checking them against crc and feeding digest; the whole upgrade ends at deadline.
 // A size below 1 is 1000 at once. 1000, 1002 (no file), 1009, 1011 (CRC) or 1015.
@@ -43,3 +47,4 @@ struct FirmwareUrl {
 bool parse_firmware_url(const char *url, FirmwareUrl &out);
 // The url as it may be logged: a "user:password@" before the host shown as "***@".
 std::string firmware_url_for_log(const char *url);
+}  // namespace camcgi

@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <string_view>
 
+namespace camcgi {
+
 namespace {
 constexpr int kPageTimeoutMs = 2000;
 
@@ -167,3 +169,5 @@ std::string language_from_url(const char *url)
     }
     return "English";
 }
+
+}  // namespace camcgi

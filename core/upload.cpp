@@ -16,6 +16,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace camcgi {
+
 namespace {
 
 constexpr size_t kMaxBoundary = 255;
@@ -405,3 +407,5 @@ void uploadaudio_cgi_out(const char *path, httpd_fd *conn)
 }
 
 }  // extern "C"
+
+}  // namespace camcgi

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <sys/types.h>
 
+namespace camcgi {
 // What a multipart body may hold beyond its file: boundaries and part headers.
 inline constexpr long kUploadFraming = 64 * 1024;
 
@@ -49,6 +50,8 @@ struct MultipartFile {
 // why set to "boundary error" or "Unknow error".
 int find_multipart_file(std::string_view body, MultipartFile &out, const char **why = nullptr);
 
+}  // namespace camcgi
+
 extern "C" {
 // 1000 file found; 1005 format error; 1006 size error; 1008 out of memory; 1009 time-out.
 // On 1000 the record's upload fields hold the body and its file; on failure they are empty.
@@ -69,6 +72,7 @@ int uploadaudio_cgi_in(const char *method, const char *url, httpd_fd *conn, cons
 void uploadaudio_cgi_out(const char *path, httpd_fd *conn);
 }
 
+namespace camcgi {
 // cgi_file_in for a CGI whose file may be at most file_cap bytes: a body longer than file_cap
 // and kUploadFraming is refused with 1006 before anything is read or allocated.
 int cgi_file_in_capped(const char *method, const char *url, httpd_fd *conn, int content_length, long file_cap);
@@ -81,3 +85,4 @@ std::string_view uploaded_file(const httpd_fd *conn);
 bool store_uploaded_file(const httpd_fd *conn, std::string_view system_path, mode_t mode = 0644);
 // Frees the body and clears the upload fields; harmless when there is none.
 void release_upload(httpd_fd *conn);
+}  // namespace camcgi

@@ -24,6 +24,8 @@
 #include <cstring>
 #include <string>
 
+namespace camcgi {
+
 namespace {
 
 constexpr size_t kMaxLanguage = 15;
@@ -209,3 +211,5 @@ int pnp_firmwareupgrade_cgi_in(const char *, const char *url, httpd_fd *, const 
 }
 
 }  // extern "C"
+
+}  // namespace camcgi

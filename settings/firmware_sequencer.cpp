@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace camcgi {
+
 namespace {
 
 constexpr int kVencStopTries = 101;
@@ -445,3 +447,5 @@ void g_S_HanldeFirmwareUpgradeOut(httpd_fd *conn, const char *url, const char *l
 }
 
 }  // extern "C"
+
+}  // namespace camcgi

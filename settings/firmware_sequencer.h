@@ -15,5 +15,7 @@ void g_S_HanldeFirmwareUpgradeInFail(httpd_fd *conn, const char *url, const char
 void g_S_HanldeFirmwareUpgradeOut(httpd_fd *conn, const char *url, const char *language, int result);
 }
 
+namespace camcgi {
 // The marker that exists exactly while an upgrade is under way.
 inline constexpr char kFirmwareUpgradeMarker[] = "/tmp/firmware_upgrade";
+}  // namespace camcgi

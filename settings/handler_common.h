@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace camcgi {
 // True when the camera's platform code (the first three characters of the firmware version)
 // is code, letter case ignored.
 bool platform_is(const std::string &firmware_version, std::string_view code);
+}  // namespace camcgi

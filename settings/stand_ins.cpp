@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <mutex>
 
+namespace camcgi {
+
 namespace {
 void not_built(const char *name)
 {
@@ -86,3 +88,5 @@ void sd_control_clear_recorded()
     std::lock_guard<std::mutex> lock(g_sd_mutex);
     g_sd_calls.clear();
 }
+
+}  // namespace camcgi

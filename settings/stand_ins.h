@@ -29,7 +29,9 @@ int g_F_n_SetPrivacyMaskEnable(int index);
 void sd_control(const char *command, int unused);
 }
 
+namespace camcgi {
 // The SD card stand-in's record: one "sd_control <command>" per call, in order (also in
 // <root>/.sim/sd_control.log on the simulated camera).
 std::vector<std::string> sd_control_recorded_calls();
 void sd_control_clear_recorded();
+}  // namespace camcgi

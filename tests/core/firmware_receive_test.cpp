@@ -19,6 +19,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace camcgi;
+
 namespace {
 
 const PackageImages kImages{binary_bytes(3000, 1), binary_bytes(200000, 2), binary_bytes(700000, 3)};

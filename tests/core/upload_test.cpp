@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace camcgi;
+
 namespace {
 
 using namespace std::string_literals;

@@ -3,7 +3,7 @@
 #include "platform/files.h"
 #include "platform/firmware.h"
 #include "platform/firmware_package.h"
-#include "temp_root.h"
+#include "tests/platform/scoped_path_root.h"
 #include "tests/support/firmware_packages.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override { set_command_backend(CommandBackend::real); }
 
-    TempRoot root;
+    ScopedPathRoot root;
     const PackageImages images{binary_bytes(300, 1), binary_bytes(1000, 2), binary_bytes(70000, 3)};
 };
 

@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <sys/stat.h>
 
+using namespace camcgi;
+
 namespace {
 
 using Lines = std::vector<std::string>;
