@@ -48,16 +48,28 @@ std::vector<std::string_view> query_starts(std::string_view url)
 }
 
 // The key table a handler builds from a query, by the same walk; the first field of a name kept.
-std::vector<Field> parse_fields(std::string_view query)
+// odd is set when a piece decodes to a NUL or its name to a control byte.
+std::vector<Field> parse_fields(std::string_view query, bool &odd)
 {
     std::vector<Field> fields;
     std::string text(query);
-    for_each_query_field(text.data(), [&](char *name, char *value) {
-        bool seen = std::any_of(fields.begin(), fields.end(), [&](const Field &f) { return f.name == name; });
-        if (!seen)
-            fields.push_back({name, value});
-    });
+    for_each_query_field(
+        text.data(),
+        [&](char *name, char *value) {
+            bool seen = std::any_of(fields.begin(), fields.end(), [&](const Field &f) { return f.name == name; });
+            if (!seen)
+                fields.push_back({name, value});
+        },
+        &odd);
     return fields;
+}
+
+bool has_control_byte(std::string_view s)
+{
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7f)
+            return true;
+    return false;
 }
 
 const std::string *field(const std::vector<Field> &fields, const char *name)
@@ -119,14 +131,19 @@ uint32_t set_level(const std::string &decoded)
     return found ? level : kAdmin;
 }
 
+// getparam.cgi lists the text after the first "?" as it stands, undecoded: so is it compared.
 uint32_t get_level(std::string_view url)
 {
     size_t q = url.find('?');
     if (q == std::string_view::npos)
         return kAdmin;
-    std::string name = decode(url.substr(q + 1));
+    std::string_view name = url.substr(q + 1);
+    std::string decoded(name);
+    decoded.resize(decode_in_place(decoded.data()));
+    if (has_control_byte(name) || has_control_byte(decoded))
+        return kNever;  // a name that reads one way here and another way to a decoding reader
     for (const ParamSchemaRow *r = variables; r && r->group; ++r)
-        if (strcasecmp(schema_key(*r).c_str(), name.c_str()) == 0)
+        if (name.size() == schema_key(*r).size() && strncasecmp(schema_key(*r).c_str(), name.data(), name.size()) == 0)
             return static_cast<int32_t>(r->get_level) >= 0 ? r->get_level : kAdmin;
     return kAdmin;
 }
@@ -172,8 +189,11 @@ std::optional<uint32_t> param_auth_level(const char *url_text)
     std::string_view url = url_text ? url_text : "";
     std::string decoded = decoded_url(url);
     std::vector<std::vector<Field>> readings;
+    bool odd = false;
     for (std::string_view start : query_starts(url))
-        readings.push_back(parse_fields(start));
+        readings.push_back(parse_fields(start, odd));
+    if (odd)
+        return kNever;  // a name the key table would keep cut or with control bytes is refused
 
     auto action_is = [&](const char *word) {
         std::string text = std::string("action=") + word;

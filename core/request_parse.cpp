@@ -43,6 +43,19 @@ int hex_value(char c)
     return c - 'a' + 10;
 }
 
+// A decoded piece whose text holds a NUL, or whose name holds a control byte: the C string
+// the key table keeps would not be the text the client sent.
+bool name_is_odd(std::string_view piece)
+{
+    size_t eq = piece.find('=');
+    for (size_t i = 0; i < piece.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(piece[i]);
+        if (c == 0 || ((c < 0x20 || c == 0x7f) && i < eq))
+            return true;
+    }
+    return false;
+}
+
 void drain(int fd)
 {
     char junk[128];
@@ -51,14 +64,16 @@ void drain(int fd)
 }
 }
 
-void for_each_query_field(char *text, const std::function<void(char *name, char *value)> &fn)
+void for_each_query_field(char *text, const std::function<void(char *name, char *value)> &fn, bool *odd_name)
 {
     for (char *piece = text; piece;) {
         char *amp = std::strchr(piece, '&');
         if (amp)
             *amp = '\0';
         if (*piece) {
-            unescape(piece);  // before the split: an encoded "=" in a name splits there
+            size_t decoded = decode_in_place(piece);  // before the split: an encoded "=" in a name splits there
+            if (odd_name && name_is_odd(std::string_view(piece, decoded)))
+                *odd_name = true;
             if (char *eq = std::strchr(piece, '=')) {
                 *eq = '\0';
                 char *name = piece;
@@ -83,8 +98,12 @@ bool key_table_exists()
 
 extern "C" void unescape(char *s)
 {
-    if (!s)
-        return;
+    if (s)
+        decode_in_place(s);
+}
+
+size_t decode_in_place(char *s)
+{
     size_t len = std::strlen(s);
     size_t out = 0;
     for (size_t in = 0; in < len; ++in) {
@@ -100,6 +119,7 @@ extern "C" void unescape(char *s)
         }
     }
     s[out] = '\0';
+    return out;
 }
 
 extern "C" void set_cgi(char *name, char *value)

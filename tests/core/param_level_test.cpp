@@ -70,7 +70,14 @@ TEST_F(ParamLevel, LevelsOfSetGetAndListRequests)
         // Get: the one key after "?", ignoring case.
         {"/getparam.cgi?Test.Open", kAnyone},
         {"/getparam.cgi?test.view", kViewer},
-        {"/getparam.cgi?Test%2EOpen", kAnyone},
+        {"/getparam.cgi?Test%2EOpen", kAdmin},  // getparam.cgi lists the text undecoded
+        // A NUL anywhere, or a control byte in a name, is refused.
+        {"/getparam.cgi?Test.Open%00,Test.Secret", kNever},
+        {"/getparam.cgi?Test.Open%0A", kNever},
+        {"/setparam.cgi?Test.Open=1%00", kNever},
+        {"/setparam.cgi?Test.Op%09en=1", kNever},
+        {"/setparam.cgi?Test.Open=a%0Ab", kAnyone},
+        {"/config.cgi?action=list&group=Vgroup%00,Test.Secret", kNever},
         {"/getparam.cgi?Test", kAdmin},
         {"/getparam.cgi?Test.Open,Test.Secret", kAdmin},
         {"/getparam.cgi?Neg.Key", kAdmin},

@@ -1,0 +1,90 @@
+// Requests of a hostile client through camcgi-host over loopback, each beside the right request
+// that must still succeed: an account list with a viewer, an operator, a second administrator
+// who is not the super user, and the super user.
+#include "tests/support/host_process.h"
+#include "tests/support/http_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+// "Authorization: Basic" lines of the accounts below; none for an anonymous client.
+const char kNobody[] = "";
+const char kViewer[] = "Authorization: Basic dmlldzp2aWV3cHc=\r\n";    // view:viewpw
+const char kOperator[] = "Authorization: Basic b3BlcjpvcGVycHc=\r\n";  // oper:operpw
+const char kAdmin2[] = "Authorization: Basic YWRtaW4yOmFkbWluMnB3\r\n";  // admin2:admin2pw
+const char kSuper[] = "Authorization: Basic YWRtaW46YWRtaW5wdw==\r\n";   // admin:adminpw
+
+std::vector<std::string> accounts(std::vector<std::string> more = {})
+{
+    std::vector<std::string> args = {"--set", "user.username=admin,admin2,oper,view",
+                                     "--set", "user.password=adminpw,admin2pw,operpw,viewpw",
+                                     "--set", "user.group=administrator,administrator,operator,viewer",
+                                     "--set", "user.ptzcontrol=ptz,ptz,no,no",
+                                     "--set", "user.superusername=admin"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+struct Attempt {
+    std::string target;
+    const char *account;
+    int status;
+    std::string body_has = {};      // text the body holds, when not empty
+    std::string body_lacks = {};    // text it must not hold, when not empty
+};
+
+void run(const HostProcess &host, const std::vector<Attempt> &attempts)
+{
+    for (const Attempt &a : attempts) {
+        std::optional<HttpResponse> r = http_exchange(host.port(), http_get(a.target, a.account));
+        ASSERT_TRUE(r) << a.target;
+        EXPECT_EQ(r->status, a.status) << a.target << "\n" << a.account << r->body.substr(0, 200);
+        if (!a.body_has.empty()) {
+            EXPECT_THAT(r->body, HasSubstr(a.body_has)) << a.target;
+        }
+        if (!a.body_lacks.empty()) {
+            EXPECT_THAT(r->body, Not(HasSubstr(a.body_lacks))) << a.target;
+        }
+    }
+}
+
+TEST(AccessAttacks, ANulOrControlByteInAParameterNameIsRefused)
+{
+    HostProcess host(accounts());
+    ASSERT_TRUE(host.started()) << host.error();
+    run(host, {
+                  // The level was read up to the NUL, the listing from the raw query.
+                  {"/getparam.cgi?System.BoaPort%00,user", kViewer, 401},
+                  {"/getparam.cgi?System.BoaPort%00,user", kSuper, 401},
+                  {"/getparam.cgi?System.BoaPort", kViewer, 200, "System.BoaPort=80\r\n"},
+                  {"/getparam.cgi?user", kViewer, 401},
+                  {"/getparam.cgi?user", kAdmin2, 200, "user.username=admin,admin2,oper,view\r\n"},
+                  // Decoded names cut by a NUL or holding a control byte, in a list and a set.
+                  {"/param.cgi?action=list&group=System.BoaPort%00,user", kViewer, 401},
+                  {"/param.cgi?action=list&group=System.BoaPort", kViewer, 200, "System.BoaPort=80\r\n"},
+                  {"/param.cgi?action=update&System.Boa%0APort=81", kAdmin2, 401},
+                  {"/param.cgi?action=update&System.BoaPort=81%00", kAdmin2, 401},
+                  {"/getparam.cgi?System.BoaPort", kViewer, 200, "System.BoaPort=80\r\n"},
+              });
+}
+
+TEST(AccessAttacks, AnonymousViewersMeetTheSameNameRule)
+{
+    HostProcess host(accounts({"--set", "System.BoaProtViewer=anonymous"}));
+    ASSERT_TRUE(host.started()) << host.error();
+    run(host, {
+                  {"/getparam.cgi?System.BoaPort%00,user", kNobody, 401},
+                  {"/getparam.cgi?System.BoaPort", kNobody, 200, "System.BoaPort=80\r\n"},
+                  {"/getparam.cgi?user", kNobody, 401},
+              });
+}
+
+}  // namespace
