@@ -98,6 +98,29 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     return 200;
 }
 
+int check_page_access(const char *page, const char *url, httpd_fd *conn, const char *authorization)
+{
+    if (!page || !conn)
+        return CGI_FAIL;
+    char match_text[kPathSize] = {};
+    size_t len = std::strcspn(page, "?");
+    MimeHandlerRow *row = nullptr;
+    if (len < kPathSize) {
+        std::memcpy(match_text, page, len);
+        row = find_row(is_page_path(match_text) ? mime_web_handlers : mime_handlers, match_text, 1);
+    }
+    // No row serves the name, or it names no file of the page tree: answered as missing.
+    if (!row || !page_path_confined(match_text)) {
+        handle_httpd_response_code(conn, 404);
+        return CGI_ERROR_PAGE_SENT;
+    }
+    if (!row->auth)
+        return CGI_DONE;
+    const char *u = url ? url : "";
+    return row->auth(u, conn, authorization, static_cast<int>(std::strlen(u)), row, 1) == CGI_DONE ? CGI_DONE
+                                                                                                   : CGI_FAIL;
+}
+
 extern "C" int cgi_mime_handler(httpd_fd *conn, const char *path, const char *url,
                                 const char *authorization, int content_length, const char *method,
                                 int try_alternative)

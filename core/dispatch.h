@@ -8,3 +8,8 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
                            int content_length, const char *method, int try_alternative);
 // The page table takes a path whose first ".asp" ends it, or that names "edevicedesc.xml".
 bool is_page_path(const char *match_text);
+// A page sent on a caller's behalf (a redirect field): the caller is checked against the row
+// the page's name meets, with that row's authentication, as a request for the page would be.
+// 1000; 1002 with the refusal written; 1014 with a 404 written when no row takes the name or
+// it names no file of the page tree.
+int check_page_access(const char *page, const char *url, httpd_fd *conn, const char *authorization);

@@ -95,6 +95,11 @@ TEST_F(ParamLevel, LevelsOfSetGetAndListRequests)
         {"/config.cgi?action=list&group=Nothing", kAdmin},
         // A CGI name inside the query is where param.cgi starts reading its fields.
         {"/config.cgi?group=Vgroup&x=param.cgi?action=list&group=Test.Secret", kSuper},
+        // Only a reading's own "action" field says what it does; every reading counts.
+        {"/config.cgi?action=none&z=action=list&group=Vgroup", kAdmin},
+        {"/config.cgi?action=none&x=config.cgi?action=list&group=Vgroup", kAdmin},
+        {"/config.cgi?action=list&group=Vgroup&x=a.cgi?action=list&group=Test.Secret", kSuper},
+        {"/setparam.cgi?Network.Note=Test.Secret", kAdmin},
         {"/config.cgi?action=list&group=" + std::string(1000, ','), std::nullopt},
         {"/onvif.cgi?x=1", kAdmin},
         {"", kAdmin},

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,14 @@ void run(const HostProcess &host, const std::vector<Attempt> &attempts)
     }
 }
 
+// A page of the page tree with a text of its own, written once the host serves requests (and
+// so has built the tree).
+void put_page(const HostProcess &host, const std::string &name, const std::string &text)
+{
+    ASSERT_TRUE(http_exchange(host.port(), http_get("/index.asp")));
+    std::ofstream(host.root().path("/tmp/www/" + name)) << text;
+}
+
 TEST(AccessAttacks, ANulOrControlByteInAParameterNameIsRefused)
 {
     HostProcess host(accounts());
@@ -84,6 +93,29 @@ TEST(AccessAttacks, AnonymousViewersMeetTheSameNameRule)
                   {"/getparam.cgi?System.BoaPort%00,user", kNobody, 401},
                   {"/getparam.cgi?System.BoaPort", kNobody, 200, "System.BoaPort=80\r\n"},
                   {"/getparam.cgi?user", kNobody, 401},
+              });
+}
+
+TEST(AccessAttacks, LevelsReadTheActionTheHandlerReadsAndARedirectPageNeedsItsOwnRow)
+{
+    HostProcess host(accounts());
+    ASSERT_TRUE(host.started()) << host.error();
+    put_page(host, "asp/user.asp", "<p>the accounts page</p>");
+    const std::string osd = "<h1>On-screen text</h1>";
+    run(host, {
+                  // "action=list" inside another field, or after a second "?", is not the action.
+                  {"/param.cgi?action=none&z=action=list&group=System&redirect=asp/osd.asp", kViewer, 401},
+                  {"/param.cgi?action=none&x=param.cgi?action=list&group=System&redirect=asp/osd.asp", kViewer, 401},
+                  {"/param.cgi?action=none&z=action=list&group=System&redirect=asp/osd.asp", kAdmin2, 200, osd},
+                  {"/param.cgi?action=list&group=System", kViewer, 200, "System.BoaPort=80\r\n"},
+                  // The page sent on the caller's behalf needs the level of its own row.
+                  {"/param.cgi?action=update&System.BoaPort=80&redirect=asp/user.asp", kAdmin2, 401},
+                  {"/param.cgi?action=update&System.BoaPort=80&redirect=asp/user.asp", kOperator, 401},
+                  {"/param.cgi?action=update&System.BoaPort=80&redirect=asp/user.asp", kSuper, 200, "the accounts page"},
+                  {"/param.cgi?action=update&System.BoaPort=80&redirect=asp/osd.asp", kAdmin2, 200, osd},
+                  {"/param.cgi?action=update&redirect=x/../asp/user.asp", kSuper, 404},
+                  {"/param.cgi?action=update&redirect=nowhere.html", kSuper, 404},
+                  {"/param.cgi?action=update&redirect=none", kAdmin2, 200},
               });
 }
 
