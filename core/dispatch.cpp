@@ -58,9 +58,12 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     while (*p == '?')
         ++p;
     size_t len = std::strcspn(p, "?");
-    if (len >= kPathSize)
+    // One spelling of the path for the row search, the checks and the output function alike.
+    std::string file = normalised_request_path(std::string_view(p, len));
+    if (file.size() >= kPathSize)
         return 404;  // no row names a path this long
-    std::memcpy(match_text, p, len);
+    std::memcpy(match_text, file.data(), file.size());
+    const std::string output_path = std::string(path, p) + file + (p + len);
 
     MimeHandlerRow *table = is_page_path(match_text) ? web_table : cgi_table;
     MimeHandlerRow *row = find_row(table, match_text, try_alternative);
@@ -94,7 +97,7 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     } else {
         my_send_headers(conn->fd, 200, "Ok", extra_lines, content_type, 0);
     }
-    row->output(path, conn);
+    row->output(output_path.c_str(), conn);
     return 200;
 }
 
@@ -103,10 +106,10 @@ int check_page_access(const char *page, const char *url, httpd_fd *conn, const c
     if (!page || !conn)
         return CGI_FAIL;
     char match_text[kPathSize] = {};
-    size_t len = std::strcspn(page, "?");
+    std::string file = normalised_request_path(std::string_view(page, std::strcspn(page, "?")));
     MimeHandlerRow *row = nullptr;
-    if (len < kPathSize) {
-        std::memcpy(match_text, page, len);
+    if (file.size() < kPathSize) {
+        std::memcpy(match_text, file.data(), file.size());
         row = find_row(is_page_path(match_text) ? mime_web_handlers : mime_handlers, match_text, 1);
     }
     // No row serves the name, or it names no file of the page tree: answered as missing.

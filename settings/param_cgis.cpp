@@ -97,7 +97,8 @@ void redirect_answer(httpd_fd *conn, const char *redirect)
 {
     if (!redirect_names_page(redirect))
         return;
-    std::string page = redirect;
+    size_t file_len = std::strcspn(redirect, "?");
+    std::string page = normalised_request_path(std::string_view(redirect, file_len)) + (redirect + file_len);
     if (restart_pending()) {
         prepare_restart_page();
         page = "asp/autoredirect.asp";

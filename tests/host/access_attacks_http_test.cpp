@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -62,7 +63,9 @@ void run(const HostProcess &host, const std::vector<Attempt> &attempts)
 void put_page(const HostProcess &host, const std::string &name, const std::string &text)
 {
     ASSERT_TRUE(http_exchange(host.port(), http_get("/index.asp")));
-    std::ofstream(host.root().path("/tmp/www/" + name)) << text;
+    std::filesystem::path file = host.root().path("/tmp/www/" + name);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
 }
 
 TEST(AccessAttacks, ANulOrControlByteInAParameterNameIsRefused)
@@ -117,6 +120,28 @@ TEST(AccessAttacks, LevelsReadTheActionTheHandlerReadsAndARedirectPageNeedsItsOw
                   {"/param.cgi?action=update&redirect=nowhere.html", kSuper, 404},
                   {"/param.cgi?action=update&redirect=none", kAdmin2, 200},
               });
+}
+
+TEST(AccessAttacks, EverySpellingOfAPageMeetsItsExactRow)
+{
+    HostProcess host(accounts());
+    ASSERT_TRUE(host.started()) << host.error();
+    put_page(host, "asp/user.asp", "<p>the accounts page</p>");
+    put_page(host, "root/tools.asp", "<p>the super user's tools</p>");
+    std::vector<Attempt> attempts;
+    for (const char *page : {"/asp/user.asp", "/./asp/user.asp", "/asp//user.asp", "/asp/./user.asp", "//asp/user.asp"}) {
+        attempts.push_back({page, kAdmin2, 401});
+        attempts.push_back({page, kSuper, 200, "the accounts page"});
+    }
+    for (const char *page : {"/root/tools.asp", "/root//tools.asp", "/./root/tools.asp", "/root/./tools.asp"}) {
+        attempts.push_back({page, kAdmin2, 401});
+        attempts.push_back({page, kSuper, 200, "the super user's tools"});
+    }
+    attempts.push_back({"/param.cgi?action=update&redirect=asp/./user.asp", kAdmin2, 401});
+    attempts.push_back({"/param.cgi?action=update&redirect=asp//user.asp", kSuper, 200, "the accounts page"});
+    attempts.push_back({"/asp/../asp/user.asp", kSuper, 404});
+    attempts.push_back({"/asp/.%2fuser.asp", kAdmin2, 200, "", "the accounts page"});  // names no file
+    run(host, attempts);
 }
 
 }  // namespace
