@@ -1,8 +1,10 @@
 // Request parsing: the query or body into the key table, and the table's readers.
 #include "camcgi/httpd.h"
 #include "core/key_table.h"
+#include "platform/clock.h"
 #include "platform/timed_io.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -56,10 +58,23 @@ bool name_is_odd(std::string_view piece)
     return false;
 }
 
-void drain(int fd)
+constexpr long kDrainUnstated = 4096;  // bytes dropped when the request states no length
+constexpr int64_t kDrainMs = 50;       // nor for longer than this: a sender never holds the thread
+
+// Drops what the client still sends of its request: at most left bytes (the rest of its
+// Content-Length; below 0 when it states none: a small fixed amount), only what is already
+// there, and within a fixed time.
+void drain(int fd, long left)
 {
+    if (left < 0)
+        left = kDrainUnstated;
+    const int64_t end = monotonic_ms() + kDrainMs;
     char junk[128];
-    while (safe_read(fd, junk, sizeof junk) > 0) {
+    while (left > 0 && monotonic_ms() < end) {
+        int n = safe_read(fd, junk, static_cast<int>(std::min<long>(left, sizeof junk)));
+        if (n <= 0)
+            break;
+        left -= n;
     }
 }
 }
@@ -179,7 +194,7 @@ extern "C" int cgi_in(const char *method, const char *url, httpd_fd *conn, int c
             size = 1;
         post_buf[0] = '\0';
         int n = fgets_with_timeout(conn->fd, post_buf, size, 2000);
-        drain(conn->fd);
+        drain(conn->fd, content_length > 0 ? std::max(content_length - std::max(n, 0), 0) : -1);
         if (n < 1)
             return CGI_FAIL;
         init_cgi(post_buf);
@@ -196,15 +211,15 @@ extern "C" int cgi_in(const char *method, const char *url, httpd_fd *conn, int c
         else if (const char *at2 = std::strstr(u, name))
             query = at2 + std::strlen(name);
         if (!query) {
-            drain(conn->fd);
+            drain(conn->fd, content_length > 0 ? content_length : -1);
             return CGI_FAIL;
         }
         // post_buf holds at most 9,999 characters; a longer query is cut there.
         snprintf(post_buf, POST_BUF_SIZE, "%s", query);
         init_cgi(post_buf);
-        drain(conn->fd);
+        drain(conn->fd, content_length > 0 ? content_length : -1);
         return CGI_DONE;
     }
-    drain(conn->fd);
+    drain(conn->fd, content_length > 0 ? content_length : -1);
     return CGI_DONE;
 }

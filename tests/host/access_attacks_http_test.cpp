@@ -7,9 +7,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -142,6 +151,129 @@ TEST(AccessAttacks, EverySpellingOfAPageMeetsItsExactRow)
     attempts.push_back({"/asp/../asp/user.asp", kSuper, 404});
     attempts.push_back({"/asp/.%2fuser.asp", kAdmin2, 200, "", "the accounts page"});  // names no file
     run(host, attempts);
+}
+
+// A client that sends a request head and then bytes as fast as the connection takes them,
+// until told to stop, cut off by the server, or its schedule of some seconds runs out.
+class Streamer {
+public:
+    Streamer(uint16_t port, std::string head) : client_(port)
+    {
+        if (!client_.connected() || !client_.send(head))
+            return;
+        fcntl(client_.fd(), F_SETFL, fcntl(client_.fd(), F_GETFL) | O_NONBLOCK);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Streamer()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        if (thread_.joinable())
+            thread_.join();
+    }
+    bool started() const { return thread_.joinable(); }
+    // Waits until at least n bytes after the head are sent; false when the stream ended first.
+    bool wait_sent(size_t n)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return sent_ >= n || ended_; }) && sent_ >= n;
+    }
+    bool schedule_over()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return schedule_over_;
+    }
+
+private:
+    void run()
+    {
+        const std::string chunk(4096, 'x');
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (stop_)
+                    break;
+            }
+            struct pollfd p = {client_.fd(), POLLOUT, 0};
+            if (poll(&p, 1, 20) < 0 || (p.revents & (POLLERR | POLLHUP)))
+                break;  // cut off
+            if (!(p.revents & POLLOUT))
+                continue;
+            ssize_t n = ::send(client_.fd(), chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                break;
+            std::lock_guard<std::mutex> lock(mutex_);
+            sent_ += n > 0 ? static_cast<size_t>(n) : 0;
+            changed_.notify_all();
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        schedule_over_ = std::chrono::steady_clock::now() >= end;
+        ended_ = true;
+        changed_.notify_all();
+    }
+
+    HttpClient client_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t sent_ = 0;
+    bool stop_ = false, ended_ = false, schedule_over_ = false;
+};
+
+TEST(AccessAttacks, AStreamingClientDoesNotHoldTheRequestThread)
+{
+    HostProcess host(accounts());
+    ASSERT_TRUE(host.started()) << host.error();
+    const char *const heads[] = {
+        "GET /ConfigMng HTTP/1.1\r\nHost: camera\r\n\r\n",  // its line never ends
+        "POST /setparam.cgi HTTP/1.1\r\nHost: camera\r\nAuthorization: Basic YWRtaW4yOmFkbWluMnB3\r\n"
+        "Content-Length: 2000000000\r\n\r\n",
+        "GET /setparam.cgi?System.BoaPort=80 HTTP/1.1\r\nHost: camera\r\nAuthorization: Basic YWRtaW4yOmFkbWluMnB3\r\n\r\n",
+    };
+    for (const char *head : heads) {
+        SCOPED_TRACE(head);
+        Streamer stream(host.port(), head);
+        ASSERT_TRUE(stream.started());
+        // More than the host gathers before it hands a request on: the library meets a stream.
+        ASSERT_TRUE(stream.wait_sent(64 * 1024));
+        std::optional<HttpResponse> r = http_exchange(host.port(), http_get("/getparam.cgi?System.BoaPort", kViewer));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->body, "System.BoaPort=80\r\n");
+        EXPECT_FALSE(stream.schedule_over());
+    }
+}
+
+TEST(AccessAttacks, ASilentClientDoesNotHoldTheRequestThread)
+{
+    HostProcess host(accounts());
+    ASSERT_TRUE(host.started()) << host.error();
+    const char *const heads[] = {
+        "GET /ConfigMng HTTP/1.1\r\nHost: camera\r\n\r\n",  // and no line of fields
+        "POST /setparam.cgi HTTP/1.1\r\nHost: camera\r\nAuthorization: Basic YWRtaW4yOmFkbWluMnB3\r\n"
+        "Content-Length: 20\r\n\r\nSystem.Boa",
+    };
+    for (const char *head : heads) {
+        SCOPED_TRACE(head);
+        HttpClient silent(host.port());
+        ASSERT_TRUE(silent.send(head));
+        std::optional<HttpResponse> r = http_exchange(host.port(), http_get("/getparam.cgi?System.BoaPort", kViewer));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->body, "System.BoaPort=80\r\n");
+        // The silent client is still waited for on its own connection: nothing answered, not closed.
+        struct pollfd p = {silent.fd(), POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 0), 0);
+    }
+    // A client that sends its line late still gets its answer.
+    HttpClient late(host.port());
+    ASSERT_TRUE(late.send("GET /ConfigMng HTTP/1.1\r\nHost: camera\r\n\r\n"));
+    ASSERT_TRUE(http_exchange(host.port(), http_get("/getparam.cgi?System.BoaPort", kViewer)));
+    ASSERT_TRUE(late.send("Authorization=YWRtaW46YWRtaW5wdw==\r\n"));
+    std::optional<HttpResponse> r = late.read_response();
+    ASSERT_TRUE(r);
+    EXPECT_THAT(r->body, HasSubstr("Authorization OK"));
 }
 
 }  // namespace
