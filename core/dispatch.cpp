@@ -1,6 +1,7 @@
 // The first flavour's dispatcher: table choice, row search, authentication, input, head, output.
 #include "core/dispatch.h"
 
+#include "core/file_sender.h"
 #include "core/page_path.h"
 #include "core/page_tree.h"
 #include "core/reply_head.h"
@@ -70,7 +71,8 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     if (!row)
         return 404;
     // A file row never names a file outside the page tree; answer as for a missing file.
-    if (row->output == do_file_with_thread && std::strcmp(match_text, "/") != 0 && !page_path_confined(match_text))
+    if (row->output == do_file_with_thread &&
+        ((std::strcmp(match_text, "/") != 0 && !page_path_confined(match_text)) || page_file_refused(match_text)))
         return 404;
 
     if (row->auth &&
@@ -113,7 +115,7 @@ int check_page_access(const char *page, const char *url, httpd_fd *conn, const c
         row = find_row(is_page_path(match_text) ? mime_web_handlers : mime_handlers, match_text, 1);
     }
     // No row serves the name, or it names no file of the page tree: answered as missing.
-    if (!row || !page_path_confined(match_text)) {
+    if (!row || !page_path_confined(match_text) || page_file_refused(match_text)) {
         handle_httpd_response_code(conn, 404);
         return CGI_ERROR_PAGE_SENT;
     }

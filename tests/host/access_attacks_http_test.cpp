@@ -3,6 +3,7 @@
 // who is not the super user, and the super user.
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
+#include "tests/support/temp_root.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -151,6 +152,51 @@ TEST(AccessAttacks, EverySpellingOfAPageMeetsItsExactRow)
     attempts.push_back({"/asp/../asp/user.asp", kSuper, 404});
     attempts.push_back({"/asp/.%2fuser.asp", kAdmin2, 200, "", "the accounts page"});  // names no file
     run(host, attempts);
+}
+
+void write_file(const std::filesystem::path &file, const std::string &text)
+{
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+TEST(AccessAttacks, LinksPlantedInTheTreesServeNothingOutsideThem)
+{
+    // A web root of its own, with a link a local user planted in it.
+    TempRoot root;
+    const std::filesystem::path top = root.dir();
+    write_file(top / "www/index.asp", "<p>index</p>");
+    write_file(top / "www/js/app.js", "var app;");
+    write_file(top / "secret.txt", "SECRET");
+    write_file(top / "secret.js", "SECRET");
+    std::filesystem::create_directory_symlink(top, top / "www/js/up");
+
+    HostProcess host(accounts({"--root", root.dir()}));
+    ASSERT_TRUE(host.started()) << host.error();
+    ASSERT_TRUE(http_exchange(host.port(), http_get("/index.asp")));  // the page tree is built
+    const std::filesystem::path asp = root.path("/tmp/www/asp");
+    write_file(asp / "plain.txt", "plain text");
+    write_file(asp / "osd.asp", "<p>osd</p>");
+    // The page folders are writable by every local user: links planted there after start.
+    std::filesystem::create_symlink(top / "secret.txt", asp / "x.txt");
+    std::filesystem::create_symlink(asp / "plain.txt", asp / "alias.txt");
+    std::filesystem::create_directory_symlink(top, asp / "d");
+    std::filesystem::create_symlink(top / "secret.txt", asp / "evil.asp");
+
+    run(host, {
+                  {"/asp/x.txt", kNobody, 404, "", "SECRET"},
+                  {"/asp/alias.txt", kNobody, 404, "", "plain text"},  // a link, even one that stays inside
+                  {"/asp/d/secret.txt", kNobody, 404, "", "SECRET"},
+                  {"/asp/evil.asp", kAdmin2, 404, "", "SECRET"},
+                  {"/param.cgi?action=update&redirect=asp/evil.asp", kAdmin2, 404, "", "SECRET"},
+                  {"/js/up/secret.js", kNobody, 404, "", "SECRET"},
+                  {"/js/up/secret.txt", kNobody, 404, "", "SECRET"},
+                  {"/asp/plain.txt", kNobody, 200, "plain text"},
+                  {"/js/app.js", kNobody, 200, "var app;"},  // through the page tree's own link to the web root
+                  {"/asp/osd.asp", kAdmin2, 200, "<p>osd</p>"},
+              });
+    // The page folders keep the modes every local program relies on.
+    EXPECT_EQ(std::filesystem::status(asp).permissions() & std::filesystem::perms::all, std::filesystem::perms::all);
 }
 
 // A client that sends a request head and then bytes as fast as the connection takes them,
