@@ -199,6 +199,29 @@ TEST(AccessAttacks, LinksPlantedInTheTreesServeNothingOutsideThem)
     EXPECT_EQ(std::filesystem::status(asp).permissions() & std::filesystem::perms::all, std::filesystem::perms::all);
 }
 
+TEST(AccessAttacks, ARestartRemovesTheTemporaryAnInterruptedCommitLeft)
+{
+    TempRoot root;
+    const std::filesystem::path store = root.path("/mnt/mtd");
+    {
+        HostProcess host(accounts({"--root", root.dir()}));
+        ASSERT_TRUE(host.started()) << host.error();
+        std::optional<HttpResponse> r =
+            http_exchange(host.port(), http_get("/param.cgi?action=update&Network.UPnP.FriendlyName=kept", kSuper));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->body, "OK\r\n");
+        EXPECT_EQ(host.stop(), 0);
+    }
+    // What a kill during a commit leaves: a temporary beside the last complete store.
+    write_file(store / "settings.conf.tmp00112233445566ff", "Network.UPnP.FriendlyName=half");
+    HostProcess again(accounts({"--root", root.dir()}));
+    ASSERT_TRUE(again.started()) << again.error();
+    EXPECT_FALSE(std::filesystem::exists(store / "settings.conf.tmp00112233445566ff"));
+    std::optional<HttpResponse> r = http_exchange(again.port(), http_get("/getparam.cgi?Network.UPnP.FriendlyName", kSuper));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "Network.UPnP.FriendlyName=kept\r\n");
+}
+
 // A client that sends a request head and then bytes as fast as the connection takes them,
 // until told to stop, cut off by the server, or its schedule of some seconds runs out.
 class Streamer {
