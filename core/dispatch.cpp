@@ -1,6 +1,7 @@
 // The first flavour's dispatcher: table choice, row search, authentication, input, head, output.
 #include "core/dispatch.h"
 
+#include "core/digest_auth.h"
 #include "core/file_sender.h"
 #include "core/page_path.h"
 #include "core/page_tree.h"
@@ -54,6 +55,7 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
         method = "";
     if (vg_nBRASKCGI < 0)
         vg_nBRASKCGI = strcasecmp(nvram_safe_get("Brand.Brand").c_str(), "Brask") == 0 ? 1 : 0;
+    digest_begin_request();
 
     const char *p = path;
     while (*p == '?')

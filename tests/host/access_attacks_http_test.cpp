@@ -1,6 +1,7 @@
 // Requests of a hostile client through camcgi-host over loopback, each beside the right request
 // that must still succeed: an account list with a viewer, an operator, a second administrator
 // who is not the super user, and the super user.
+#include "tests/core/digest_test_client.h"
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
 #include "tests/support/temp_root.h"
@@ -220,6 +221,64 @@ TEST(AccessAttacks, ARestartRemovesTheTemporaryAnInterruptedCommitLeft)
     std::optional<HttpResponse> r = http_exchange(again.port(), http_get("/getparam.cgi?Network.UPnP.FriendlyName", kSuper));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->body, "Network.UPnP.FriendlyName=kept\r\n");
+}
+
+// A Digest client of an account, answering the challenge of a 401 for target.
+DigestClient digest_client(const HostProcess &host, const std::string &target, const std::string &user,
+                           const std::string &password)
+{
+    std::optional<HttpResponse> r = http_exchange(host.port(), http_get(target));
+    EXPECT_TRUE(r && r->status == 401) << target;
+    std::string challenge = r ? r->header("WWW-Authenticate").value_or("") : "";
+    EXPECT_EQ(challenge.rfind("Digest ", 0), 0u) << challenge;
+    return answer_challenge(challenge, user, password);
+}
+
+std::string digest_line(const DigestClient &c, const std::string &target, const std::string &method = "GET")
+{
+    return "Authorization: " + c.header(method, target) + "\r\n";
+}
+
+TEST(AccessAttacks, ADigestHeaderIsAcceptedOncePerCount)
+{
+    HostProcess host(accounts());
+    ASSERT_TRUE(host.started()) << host.error();
+    put_page(host, "asp/user.asp", "<p>the accounts page</p>");
+    const std::string target = "/getparam.cgi?System.BoaPort";
+    DigestClient view = digest_client(host, target, "view", "viewpw");
+    const std::string once = digest_line(view, target);
+    run(host, {{target, once.c_str(), 200, "System.BoaPort=80\r\n"}});
+    std::optional<HttpResponse> replay = http_exchange(host.port(), http_get(target, once));
+    ASSERT_TRUE(replay);
+    EXPECT_EQ(replay->status, 401);
+    EXPECT_THAT(replay->header("WWW-Authenticate").value_or(""), HasSubstr("stale=true"));
+    view.nc = "00000002";
+    const std::string next = digest_line(view, target);
+    DigestClient sess = digest_client(host, target, "view", "viewpw");
+    sess.algorithm = "MD5-sess";
+    const std::string sess_line = digest_line(sess, target);
+    run(host, {
+                  {target, next.c_str(), 200, "System.BoaPort=80\r\n"},
+                  {target, next.c_str(), 401},
+                  {target, sess_line.c_str(), 401},  // only MD5 is offered and computed
+              });
+
+    // One request may check its header more than once: its parameters, then its redirect page.
+    const std::string redirect = "/param.cgi?action=update&System.BoaPort=80&redirect=asp/user.asp";
+    DigestClient super = digest_client(host, redirect, "admin", "adminpw");
+    DigestClient admin2 = digest_client(host, redirect, "admin2", "admin2pw");
+    const std::string super_line = digest_line(super, redirect), admin2_line = digest_line(admin2, redirect);
+    run(host, {
+                  {redirect, super_line.c_str(), 200, "the accounts page"},
+                  {redirect, admin2_line.c_str(), 401},
+              });
+    // And a POST its query, then its body.
+    DigestClient post = digest_client(host, "/setparam.cgi", "admin2", "admin2pw");
+    std::optional<HttpResponse> r = http_exchange(
+        host.port(), "POST /setparam.cgi HTTP/1.1\r\nHost: camera\r\n" + digest_line(post, "/setparam.cgi", "POST") +
+                         "Content-Length: 17\r\n\r\nSystem.BoaPort=80");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "OK\r\n");
 }
 
 // A client that sends a request head and then bytes as fast as the connection takes them,
