@@ -6,6 +6,7 @@
 #include "core/page_path.h"
 #include "core/page_tree.h"
 #include "core/reply_head.h"
+#include "core/table_fill.h"
 #include "platform/nvram.h"
 
 #include <cstring>
@@ -40,6 +41,34 @@ bool is_page_path(const char *text)
     return std::strstr(text, "edevicedesc.xml") != nullptr;
 }
 
+bool dispatch_match_text(const char *path, char *out, size_t size)
+{
+    while (*path == '?')
+        ++path;
+    // One spelling of the path for the row search, the checks and the output function alike.
+    std::string file = normalised_request_path(std::string_view(path, std::strcspn(path, "?")));
+    if (file.size() >= size)
+        return false;
+    std::memcpy(out, file.data(), file.size());
+    out[file.size()] = '\0';
+    return true;
+}
+
+std::string dispatch_output_path(const char *path, const char *match_text)
+{
+    const char *p = path;
+    while (*p == '?')
+        ++p;
+    return std::string(path, p) + match_text + (p + std::strcspn(p, "?"));
+}
+
+bool file_row_confined(const MimeHandlerRow *row, const char *match_text)
+{
+    if (row->output != do_file_with_thread)
+        return true;
+    return (std::strcmp(match_text, "/") == 0 || page_path_confined(match_text)) && !page_file_refused(match_text);
+}
+
 int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table, httpd_fd *conn,
                            const char *path, const char *url, const char *authorization,
                            int content_length, const char *method, int try_alternative)
@@ -57,25 +86,18 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
         vg_nBRASKCGI = strcasecmp(nvram_safe_get("Brand.Brand").c_str(), "Brask") == 0 ? 1 : 0;
     digest_begin_request();
 
-    const char *p = path;
-    while (*p == '?')
-        ++p;
-    size_t len = std::strcspn(p, "?");
-    // One spelling of the path for the row search, the checks and the output function alike.
-    std::string file = normalised_request_path(std::string_view(p, len));
-    if (file.size() >= kPathSize)
+    if (!dispatch_match_text(path, match_text, sizeof match_text))
         return 404;  // no row names a path this long
-    std::memcpy(match_text, file.data(), file.size());
-    const std::string output_path = std::string(path, p) + file + (p + len);
 
     MimeHandlerRow *table = is_page_path(match_text) ? web_table : cgi_table;
     MimeHandlerRow *row = find_row(table, match_text, try_alternative);
     if (!row)
         return 404;
-    // A file row never names a file outside the page tree; answer as for a missing file.
-    if (row->output == do_file_with_thread &&
-        ((std::strcmp(match_text, "/") != 0 && !page_path_confined(match_text)) || page_file_refused(match_text)))
+    // A row whose handler is not built yet keeps its place, so no later row answers for it.
+    if (camcgi::not_built(row->input) || camcgi::not_built(row->output))
         return 404;
+    if (!file_row_confined(row, match_text))
+        return 404;  // answered as for a missing file
 
     if (row->auth &&
         row->auth(url, conn, authorization, static_cast<int>(std::strlen(url)), row, 1) != CGI_DONE)
@@ -101,7 +123,7 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     } else {
         my_send_headers(conn->fd, 200, "Ok", extra_lines, content_type, 0);
     }
-    row->output(output_path.c_str(), conn);
+    row->output(dispatch_output_path(path, match_text).c_str(), conn);
     return 200;
 }
 
@@ -110,14 +132,11 @@ int check_page_access(const char *page, const char *url, httpd_fd *conn, const c
     if (!page || !conn)
         return CGI_FAIL;
     char match_text[kPathSize] = {};
-    std::string file = normalised_request_path(std::string_view(page, std::strcspn(page, "?")));
     MimeHandlerRow *row = nullptr;
-    if (file.size() < kPathSize) {
-        std::memcpy(match_text, file.data(), file.size());
+    if (dispatch_match_text(page, match_text, sizeof match_text))
         row = find_row(is_page_path(match_text) ? mime_web_handlers : mime_handlers, match_text, 1);
-    }
     // No row serves the name, or it names no file of the page tree: answered as missing.
-    if (!row || !page_path_confined(match_text) || page_file_refused(match_text)) {
+    if (!row || camcgi::not_built(row->output) || !page_path_confined(match_text) || page_file_refused(match_text)) {
         handle_httpd_response_code(conn, 404);
         return CGI_ERROR_PAGE_SENT;
     }

@@ -2,12 +2,12 @@
 // whatever the query, every setting the CGI's own handler would set or list is within the
 // level the check demands.
 #include "camcgi/httpd.h"
-#include "core/cgi_handlers.h"
 #include "core/param_level.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/nvram.h"
 #include "platform/nvram_format.h"
 #include "platform/path_root.h"
+#include "settings/param_cgis.h"
 
 #include <algorithm>
 #include <cstdint>
