@@ -18,6 +18,7 @@ namespace {
 const char kAdmin[] = "Authorization: Basic YWRtaW46YWRtaW4=\r\n";  // admin:admin, the default account
 const std::string kOk = "result=OK\r\n\n\r\n";
 const std::string kSizeError = "result=File Size Error!\r\n\n\r\n";
+const size_t kHostGathers = 16384;  // body bytes the development host waits for before dispatch
 
 class UploadHost : public testing::Test {
 protected:
@@ -83,11 +84,14 @@ TEST_F(UploadHost, FileSizeLimitsOfUploadfile)
 
 TEST_F(UploadHost, AnOversizeOrEmptyBodyIsRefusedBeforeAnyOfItIsRead)
 {
-    // Only the head is sent: an answer proves that nothing of the body was waited for.
+    // Only the head and the part the host gathers are sent: an answer proves that the rest of
+    // the body was never waited for.
     for (const char *length : {"10551297", "2000000000", "0"}) {
         SCOPED_TRACE(length);
         std::string head = std::string("POST /uploadfile.cgi HTTP/1.1\r\nHost: x\r\n") + kAdmin +
                            "Content-Type: " + multipart_type() + "\r\nContent-Length: " + length + "\r\n\r\n";
+        if (std::string(length) != "0")
+            head += multipart_body(binary_bytes(20000)).substr(0, kHostGathers);
         auto r = http_exchange(host.port(), head, 5000);
         ASSERT_TRUE(r);
         EXPECT_EQ(r->body, kSizeError);
@@ -139,7 +143,8 @@ TEST(UploadHostTimeout, ABodyThatStopsComingIsRefusedWhenTheReceiveTimeEnds)
 {
     HostProcess host{{"--product", "MD8563", "--set", "Properties.Firmware.UpgradeTimeout=1"}};
     ASSERT_TRUE(host.started()) << host.error();
-    std::string body = multipart_body("0123456789");
+    // More than the host gathers, so that the library itself waits for the end of the body.
+    std::string body = multipart_body(binary_bytes(3 * kHostGathers));
     std::string request = http_post("/uploadfile.cgi", multipart_type(), body, kAdmin);
     HttpClient client(host.port(), 10000);
     ASSERT_TRUE(client.send(request.substr(0, request.size() - 20)));  // the rest never comes

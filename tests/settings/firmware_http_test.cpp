@@ -280,8 +280,10 @@ TEST(FirmwareUpgradeHttp, AnOversizePackageIsRefusedBeforeItsBodyIsRead)
 {
     UpgradeCamera cam("6.S.1.0");
     ASSERT_TRUE(cam.started()) << cam.error();
+    // The head and the part of the body the host gathers; the rest never comes.
     std::string head = std::string("POST /firmwareupgrade.cgi HTTP/1.1\r\nHost: x\r\n") + kAdmin + "Content-Type: " +
-                       multipart_type() + "\r\nContent-Length: 16777217\r\n\r\n";
+                       multipart_type() + "\r\nContent-Length: 16777217\r\n\r\n" +
+                       multipart_body(signed_package(kImages)).substr(0, 16384);
     auto r = http_exchange(cam.port(), head, 30000);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status_line, "HTTP/1.0 200 OK");
