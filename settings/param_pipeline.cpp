@@ -3,9 +3,11 @@
 #include "camcgi/httpd.h"
 #include "platform/field_cipher.h"
 #include "platform/nvram.h"
+#include "platform/profile_library.h"
 #include "platform/syslog.h"
 #include "settings/applier_table.h"
 #include "settings/dynamic_params.h"
+#include "settings/onvif_profiles.h"
 #include "settings/param_validators.h"
 #include "settings/pipeline.h"
 #include "settings/regex_cache.h"
@@ -19,8 +21,6 @@
 
 // Later parts of the system; each step that needs one is skipped while it is not built.
 extern "C" char *g_F_s_GetPrivateKeyByCookie(const char *uid, char *key_out) __attribute__((weak));
-extern "C" int get_max_profile(void) __attribute__((weak));
-extern "C" int g_S_UpdateONVIFParam(int profile) __attribute__((weak));
 
 namespace {
 constexpr size_t kValueMax = 1023;       // values fit the 1,024-byte buffer of a set request
@@ -107,18 +107,31 @@ extern "C" int parameter_set(httpd_fd *conn, const ParamSchemaRow *row, const ch
         return 0;
     if (check_change(key, value) == -1)
         return 0;
-    if (std::strlen(value) > kValueMax) {
-        append_set_error(errbuf, key, value);
-        return 0;
-    }
-    bool empty_allowed = value[0] == '\0' && row && row->empty_rule == CGI_VALID;
-    if (row && row->validator && !empty_allowed &&
-        row->validator(conn ? conn->stream : nullptr, value, row, key) != CGI_VALID) {
+    if (!schema_accepts(row, key, value, conn ? conn->stream : nullptr)) {
         append_set_error(errbuf, key, value);
         return 0;
     }
     param_nvram_set(key, value);
     return 0;
+}
+
+bool schema_accepts(const ParamSchemaRow *row, const char *key, const char *value, void *ctx)
+{
+    if (!key || !value || std::strlen(value) > kValueMax)
+        return false;
+    bool empty_allowed = value[0] == '\0' && row && row->empty_rule == CGI_VALID;
+    return !row || !row->validator || empty_allowed || row->validator(ctx, value, row, key) == CGI_VALID;
+}
+
+const ParamSchemaRow *schema_row_of(const char *key)
+{
+    for (const ParamSchemaRow *row = variables; key && row && row->group; ++row) {
+        size_t group = std::strlen(row->group);
+        if (row->name && std::strncmp(key, row->group, group) == 0 && key[group] == '.' &&
+            std::strcmp(key + group + 1, row->name) == 0)
+            return row;
+    }
+    return nullptr;
 }
 
 extern "C" void update_param(httpd_fd *conn)
@@ -180,12 +193,9 @@ extern "C" void update_param(httpd_fd *conn)
         IsValidatePort(nvram_safe_get("HTTPS.Port").c_str(), 1) == CGI_INVALID)
         nvram_set("HTTPS.Enabled", "no");
     if (signed_request && video_change) {
-        if (get_max_profile && g_S_UpdateONVIFParam) {
-            for (int profile = 1; profile <= get_max_profile(); ++profile)
-                g_S_UpdateONVIFParam(profile);
-        } else {
-            fprintf(stderr, "Debug: update_param: ONVIF profile settings not brought in line (not built yet)\n");
-        }
+        int profiles = get_max_profile();
+        for (int profile = 1; profile <= profiles; ++profile)
+            g_S_UpdateONVIFParam(profile);
     }
     if (signed_request && push_hold_again)
         add_param_cgi_response("[AWB_CHANGE]");
