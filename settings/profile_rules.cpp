@@ -294,6 +294,7 @@ extern "C" void g_S_ParseResolution(const char *text, int *width, int *height)
         two_numbers(t, *width, *height);
     if (*width != 0 && *height != 0)
         return;
+    *width = *height = 0;  // half a size is no size
     std::string hardware = copied("Properties.Hardware.Version", 15);
     query_resolution(text, width, height, video_standard(), hardware.c_str(), "any");
 }
