@@ -194,7 +194,9 @@ bool update_profiles(std::vector<int> &changed)
     for (int p = 1; p <= profiles; ++p) {
         if (nvram_safe_get("Onvif.Profile%d.Name", p).empty())
             continue;  // the ONVIF service has not made this profile
-        take(onvif_key("Profile", p, "Name"));
+        const char *name = get_cgi(onvif_key("Profile", p, "Name").c_str());
+        if (name && *name)  // an empty name would unmake the profile
+            store_valid(onvif_key("Profile", p, "Name"), name);
         ProfileUpdate u;
         int video = find_onvif_configuration_index(p, kVideo);
         if (video >= 1)
