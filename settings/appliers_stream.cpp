@@ -1,6 +1,6 @@
 // Appliers of stream, profile and audio keys: they mirror dependent keys and queue the tags after
 // which the streaming daemon is reconfigured or restarted; a few act at once.
-#include "camera/stand_ins.h"
+#include "settings/stand_ins.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
 #include "platform/message.h"
@@ -14,7 +14,6 @@
 #include "settings/pipe_commands.h"
 #include "settings/pipeline.h"
 #include "settings/profile_keys.h"
-#include "streams/stand_ins.h"
 
 #include <cstdio>
 #include <cstdlib>

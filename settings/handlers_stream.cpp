@@ -1,6 +1,6 @@
 // Change handlers of the stream, overlay, audio and recording settings: they repair settings the
 // streaming daemon cannot serve, then tell the daemons, the mixer and the recorders.
-#include "camera/stand_ins.h"
+#include "settings/stand_ins.h"
 #include "core/template_engine.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
@@ -10,14 +10,13 @@
 #include "platform/reboot.h"
 #include "platform/syslog.h"
 #include "settings/applier_text.h"
-#include "settings/change_handlers.h"
 #include "settings/default_stream.h"
 #include "settings/handler_common.h"
+#include "settings/handlers_stream.h"
 #include "settings/pipe_commands.h"
 #include "settings/profile_keys.h"
 #include "settings/profile_rules.h"
 #include "settings/stream_handoff.h"
-#include "streams/stand_ins.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,8 @@
 // The per-key steps of every set request: the schema walk, validation, the single store point
 // and its appliers.
 #include "camcgi/httpd.h"
+#include "core/login_sessions.h"
+#include "core/table_fill.h"
 #include "platform/field_cipher.h"
 #include "platform/nvram.h"
 #include "platform/profile_library.h"
@@ -12,15 +14,13 @@
 #include "settings/pipeline.h"
 #include "settings/regex_cache.h"
 #include "settings/set_buffers.h"
+#include "settings/stand_ins.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
-
-// Later parts of the system; each step that needs one is skipped while it is not built.
-extern "C" char *g_F_s_GetPrivateKeyByCookie(const char *uid, char *key_out) __attribute__((weak));
 
 namespace {
 constexpr size_t kValueMax = 1023;       // values fit the 1,024-byte buffer of a set request
@@ -86,8 +86,8 @@ extern "C" int param_nvram_set(const char *key, const char *value)
         return -1;
     bool ran = false;
     for (const NvramSetHandlerRow *row = nvram_set_handlers; row->set; ++row) {
-        if (!row_matches(*row, key))
-            continue;
+        if (camcgi::not_built(row->set) || !row_matches(*row, key))
+            continue;  // an applier not built yet does nothing
         if (row->check && row->check(key, value) < 0)
             continue;
         row->set(key, value);
@@ -138,12 +138,8 @@ extern "C" void update_param(httpd_fd *conn)
 {
     bool signed_request = conn && std::strstr(conn->url, "/config/configd.cgi?");
     char private_key[kPrivateKeySize] = {};
-    if (signed_request) {
-        if (g_F_s_GetPrivateKeyByCookie)
-            g_F_s_GetPrivateKeyByCookie(conn->uid, private_key);
-        else
-            fprintf(stderr, "Debug: update_param: no login sessions, so no key to decipher with\n");
-    }
+    if (signed_request)
+        g_F_s_GetPrivateKeyByCookie(conn->uid, private_key);
     HttpsNotes https;
     bool video_change = false;
     bool push_hold_again = false;

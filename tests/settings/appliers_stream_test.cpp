@@ -1,10 +1,9 @@
 // The stream, profile and audio appliers through the store point, as a set request reaches them:
 // every matching row runs, in table order, before the value is stored.
-#include "camera/stand_ins.h"
+#include "settings/stand_ins.h"
 #include "platform/clock.h"
 #include "platform/nvram.h"
 #include "settings/pipeline.h"
-#include "streams/stand_ins.h"
 #include "tests/settings/handler_fixture.h"
 
 #include <sys/stat.h>
@@ -31,8 +30,7 @@ class StreamAppliers : public ChangeHandlers {
 protected:
     void SetUp() override
     {
-        streams_stand_in_clear();
-        camera_stand_in_clear();
+        settings_stand_in_clear();
     }
     static std::string get(const std::string &key) { return nvram_safe_get("%s", key.c_str()); }
     void expect_store_cases(const std::vector<StoreCase> &cases)
@@ -157,12 +155,12 @@ TEST_F(StreamAppliers, AudioActsAtOnce)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         next_case(c.settings);
-        streams_stand_in_clear();
+        settings_stand_in_clear();
         open_pipe("/tmp/gpio_ctrl");
         param_nvram_set(c.key, c.value);
         EXPECT_EQ(sim_recorded_commands(), c.commands);
         EXPECT_EQ(message_recorded_calls(), c.messages);
-        EXPECT_EQ(streams_stand_in_calls(), c.stream_calls);
+        EXPECT_EQ(settings_stand_in_calls(), c.stream_calls);
         EXPECT_EQ(pipe_text("/tmp/gpio_ctrl"), c.gpio);
     }
 }
@@ -263,9 +261,9 @@ TEST_F(StreamAppliers, FisheyePlatformsCheckTheirDisplayModes)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.firmware) + " " + c.key);
         next_case({{"Properties.Firmware.SoftwareVersion", c.firmware}});
-        camera_stand_in_clear();
+        settings_stand_in_clear();
         param_nvram_set(c.key, c.value);
-        EXPECT_EQ(camera_stand_in_calls(), c.calls);
+        EXPECT_EQ(settings_stand_in_calls(), c.calls);
     }
 }
 

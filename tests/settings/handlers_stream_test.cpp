@@ -1,9 +1,8 @@
 // The stream, audio and recording change handlers on a simulated camera, with the daemons'
 // pipes and the streaming daemon's socket played by readers of the test.
-#include "camera/stand_ins.h"
+#include "settings/stand_ins.h"
 #include "platform/profile_library.h"
 #include "settings/stream_handoff.h"
-#include "streams/stand_ins.h"
 #include "tests/settings/handler_fixture.h"
 
 #include <sys/socket.h>
@@ -80,8 +79,7 @@ protected:
         for (const char *pipe : {"/tmp/stream", "/tmp/wdt_fifo", "/tmp/gpio_ctrl", "/tmp/event", "/tmp/timelpasepipe",
                                  "/tmp/zelmspook", "/tmp/snapshot_rec"})
             open_pipe(pipe);
-        streams_stand_in_clear();
-        camera_stand_in_clear();
+        settings_stand_in_clear();
         profile_mode_changes_clear();
     }
     void next(const Settings &settings)
@@ -129,7 +127,7 @@ TEST_F(StreamHandlers, SpookRestartRepairsTheSettingsThenTellsTheDaemonOnce)
               "videocodec=mjpeg&resolution=640x480&compression=70&fps=15&videokeyframeinterval=15&videobitrate=1024");
     EXPECT_FALSE(nvram_get("StreamProfile.S2.Parameters")) << "two enabled profiles: the third key set is cleared";
     EXPECT_TRUE(sim_recorded_commands().empty());
-    EXPECT_TRUE(streams_stand_in_calls().empty());
+    EXPECT_TRUE(settings_stand_in_calls().empty());
 
     next(with(kCamera, {{"Network.RTP.EndPort", "5040"}, {"Recorder.Type", "avi"}}));
     run_tags({"[SPOOK_RESTART]"});
@@ -195,12 +193,12 @@ TEST_F(StreamHandlers, SpookRestartRepairsByCapability)
     EXPECT_EQ(get("Image.I0.RateControl1.TargetBitrate"), "500000");
     next(with(kCamera, {{"Properties.Firmware.SoftwareVersion", "6.X.1.0"}}));
     run_tags({"[SPOOK_RESTART]"});
-    EXPECT_EQ(camera_stand_in_calls(), Lines{"g_F_n_CheckM3CFecResolution"});
+    EXPECT_EQ(settings_stand_in_calls(), Lines{"g_F_n_CheckM3CFecResolution"});
 
     // Full duplex audio with a line out: the talk-back ends before the daemon restarts.
     next(with(kCamera, {{"Properties.Audio.Audio", "yes"}, {"Properties.Audio.LineOut", "yes"}, {"Audio.DuplexMode", "full"}}));
     run_tags({"[SPOOK_RESTART]"});
-    EXPECT_EQ(streams_stand_in_calls(), Lines{"stop_all_audio_tunnel"});
+    EXPECT_EQ(settings_stand_in_calls(), Lines{"stop_all_audio_tunnel"});
 }
 
 TEST_F(StreamHandlers, DefaultStreamFollowsTheChangedSide)
@@ -388,7 +386,7 @@ TEST_F(StreamHandlers, StillImageChangeStopsTheProducersThenTellsTheDaemon)
     AvhsDaemon daemon(root.path("/tmp/avhs_domain.sock"));
     ASSERT_TRUE(daemon.listening);
     run_tags({"[STILL_IMAGE_CHANGE]"});
-    EXPECT_EQ(streams_stand_in_calls(), Lines{"update_still_image"});
+    EXPECT_EQ(settings_stand_in_calls(), Lines{"update_still_image"});
     auto got = daemon.take();
     ASSERT_TRUE(got);
     EXPECT_EQ(got->first.reserved, 0);
@@ -400,7 +398,7 @@ TEST_F(StreamHandlers, StillImageChangeStopsTheProducersThenTellsTheDaemon)
 
     next({});
     run_tags({"[STILL_IMAGE_CHANGE]"});
-    EXPECT_EQ(streams_stand_in_calls(), Lines{"update_still_image"}) << "no daemon: nothing else happens";
+    EXPECT_EQ(settings_stand_in_calls(), Lines{"update_still_image"}) << "no daemon: nothing else happens";
 }
 
 TEST_F(ChangeHandlers, StorageLimitsFollowTheLargestRecordingOnEachStorage)

@@ -1,4 +1,3 @@
-#include "core/cgi_handlers.h"
 #include "settings/appliers.h"
 #include "settings/onvif_profiles.h"
 #include "settings/pipeline.h"

@@ -1,0 +1,39 @@
+// Functions of later work that settings code calls directly. Until a function is built, its
+// stand-in in settings/stand_ins.cpp answers with the least its callers need. Building one means
+// declaring it in its own family's header, including that header where it is called, and
+// deleting its stand-in here and in stand_ins.cpp (a stand-in left behind fails the link).
+#pragma once
+#include "camcgi/httpd.h"
+
+#include <string>
+#include <vector>
+
+extern "C" {
+// Talk-back audio: ends every talk-back connection.
+int stop_all_audio_tunnel(void);
+// Still images: stops the still-image producers and drops their clients.
+int update_still_image(void);
+// Fisheye dewarp engines: default windows after a display-mode change, and the stream sizes of
+// the M3C ("6.X") and HI3519 ("8.M") engines; profile defaults after a mount change.
+int g_F_n_CheckM3CFecDisplayMode(const char *key, const char *value);
+int g_F_n_CheckM3CFecResolution(void);
+int g_F_n_CheckHi3519FecDisplayMode(const char *key, const char *value);
+int g_F_n_CheckHi3519FecResolution(void);
+int g_F_n_SetFisheyeDefault(void);
+// The MAC-derived account: its password made from the MAC address.
+int generate_pass_from_mac(void);
+// OpenVPN files: writes the VPN client configuration.
+int g_S_GenerateOpenVPNConfig(void);
+// Users and password groups: the usrgrp.cgi row's functions, which ConfigMng calls too. Their
+// row stays marked (and answers 404) until they are built.
+int pwdgrp_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *authorization,
+                  int content_length);
+void pwdgrp_cgi_out(const char *path, httpd_fd *conn);
+// Image setters: switches one privacy mask off in the sensor driver.
+int g_F_n_SetPrivacyMaskEnable(int index);
+}
+
+// The stand-ins called so far, in order ("name", or "name key value" for the dewarp checks),
+// for tests of their callers.
+std::vector<std::string> settings_stand_in_calls();
+void settings_stand_in_clear();
