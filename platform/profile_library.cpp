@@ -96,28 +96,11 @@ struct Tables {
     std::vector<CustomizeSensorRow> customize;
 };
 
-std::vector<std::string_view> split_tabs(std::string_view line)
-{
-    std::vector<std::string_view> out;
-    for (;;) {
-        size_t tab = line.find('\t');
-        out.push_back(line.substr(0, tab));
-        if (tab == std::string_view::npos)
-            return out;
-        line.remove_prefix(tab + 1);
-    }
-}
-
 Tables parse_tables(std::string_view text)
 {
     Tables t;
     std::vector<ProfileListEntry> *list = nullptr;
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-        if (line.empty() || line.front() == '#')
-            continue;
+    for_each_data_line(text, [&](int number, std::string_view line) {
         std::vector<std::string_view> f = split_tabs(line);
         if (f[0] == "end") {
             list = nullptr;
@@ -132,10 +115,9 @@ Tables parse_tables(std::string_view text)
                         .emplace_back(CustomizeSensorRow{std::string(f[1]), std::string(f[2]), std::string(f[3]), {}})
                         .list;
         } else {
-            std::fprintf(stderr, "profile_tables.txt: line not understood: %.*s\n", static_cast<int>(line.size()),
-                         line.data());
+            std::fprintf(stderr, "profile_tables.txt: line %d not understood\n", number);
         }
-    }
+    });
     return t;
 }
 

@@ -2,12 +2,10 @@
 #include "settings/onvif_profiles.h"
 #include "settings/pipeline.h"
 #include "tests/settings/pipeline_fixture.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "tests/support/fifo_reader.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -44,19 +42,11 @@ protected:
     void start(const Settings &settings)
     {
         SettingsPipeline::start(settings);
+        make_dirs("/tmp/onvif");
         for (const char *pipe : {"/tmp/stream", "/tmp/onvif/onvifpipe"}) {
-            make_dirs(std::string(pipe).substr(0, std::string(pipe).rfind('/')));
-            ASSERT_EQ(::mkfifo(root.path(pipe).c_str(), 0600), 0);
-            int fd = ::open(root.path(pipe).c_str(), O_RDONLY | O_NONBLOCK);
-            ASSERT_GE(fd, 0);
-            pipes_[pipe] = fd;
+            pipes_[pipe] = std::make_unique<FifoReader>(root.path(pipe));
+            ASSERT_TRUE(pipes_[pipe]->ok()) << pipe;
         }
-    }
-    void TearDown() override
-    {
-        for (auto &[path, fd] : pipes_)
-            ::close(fd);
-        SettingsPipeline::TearDown();
     }
     // The request as the dispatcher hands it: the input function parses, the output one answers.
     std::string request(const std::string &query)
@@ -66,17 +56,10 @@ protected:
         onvif_cgi_out(url_.c_str() + 1, &conn);
         return reply();
     }
-    std::string pipe_text(const char *path)
-    {
-        std::string text;
-        char buf[256];
-        for (ssize_t n; (n = ::read(pipes_.at(path), buf, sizeof buf)) > 0;)
-            text.append(buf, static_cast<size_t>(n));
-        return text;
-    }
+    std::string pipe_text(const char *path) { return pipes_.at(path)->take(); }
 
 private:
-    std::map<std::string, int> pipes_;
+    std::map<std::string, std::unique_ptr<FifoReader>> pipes_;
     std::string url_;
 };
 

@@ -2,18 +2,16 @@
 // a set request over loopback, then the repaired settings, the recorded commands and the lines
 // the daemons' pipes received (the daemons played by readers of the test).
 #include "tests/support/host_process.h"
+#include "tests/support/fifo_reader.h"
 #include "tests/support/http_client.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,16 +31,9 @@ public:
         if (!host_.started())
             return;
         std::filesystem::create_directories(host_.root().path("/tmp/onvif"));
-        for (const char *pipe : {"/tmp/stream", "/tmp/wdt_fifo", "/tmp/gpio_ctrl", "/tmp/event", "/tmp/onvif/onvifpipe"}) {
-            std::string path = host_.root().path(pipe);
-            if (::mkfifo(path.c_str(), 0600) == 0)
-                pipes_[pipe] = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-        }
-    }
-    ~Camera()
-    {
-        for (auto &[path, fd] : pipes_)
-            ::close(fd);
+        for (const char *pipe : {"/tmp/stream", "/tmp/wdt_fifo", "/tmp/gpio_ctrl", "/tmp/event", "/tmp/onvif/onvifpipe"})
+            if (auto reader = std::make_unique<FifoReader>(host_.root().path(pipe)); reader->ok())
+                pipes_[pipe] = std::move(reader);
     }
     bool ready() const { return host_.started() && pipes_.size() == 5; }
     const HostProcess &host() const { return host_; }
@@ -71,14 +62,7 @@ public:
         }
         return "(none)";
     }
-    std::string pipe(const char *path)
-    {
-        std::string text;
-        char buf[512];
-        for (ssize_t n; (n = ::read(pipes_.at(path), buf, sizeof buf)) > 0;)
-            text.append(buf, static_cast<size_t>(n));
-        return text;
-    }
+    std::string pipe(const char *path) { return pipes_.at(path)->take(); }
     Lines log(const char *name)
     {
         std::ifstream in(host_.root().path(std::string("/.sim/") + name));
@@ -96,7 +80,7 @@ private:
         return a;
     }
     HostProcess host_;
-    std::map<std::string, int> pipes_;
+    std::map<std::string, std::unique_ptr<FifoReader>> pipes_;
 };
 
 TEST(StreamHttp, SpookRestartRepairsTheStoredSettingsBeforeOneReconfiguration)
