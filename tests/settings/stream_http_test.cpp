@@ -154,6 +154,19 @@ TEST(StreamHttp, AudioSettingsReachTheMixerAndTheSpeaker)
     EXPECT_EQ(cam.setting("AudioSource.A0.InputGain"), "-20");
 }
 
+TEST(StreamHttp, OverlayColoursAndMixerValuesOfAnotherFormAreRefused)
+{
+    Camera cam;
+    ASSERT_TRUE(cam.ready()) << cam.host().error();
+    EXPECT_EQ(cam.set("/param.cgi?action=update&Image.I0.Text.Color=0x00FF%0Aprofile%3Dx"),
+              "# Error: Error setting 'Image.I0.Text.Color' to '0x00FF\nprofile=x'!\n");
+    EXPECT_EQ(cam.setting("Image.I0.Text.Color"), "");
+    cam.set("/param.cgi?action=update&AudioSource.A0.OutputGain=5%3Breboot&Audio.A0.ALCCrossTmo=1%27x");
+    EXPECT_EQ(cam.setting("AudioSource.A0.OutputGain"), "0");
+    EXPECT_EQ(cam.setting("Audio.A0.ALCCrossTmo"), "0");
+    EXPECT_TRUE(cam.log("commands.log").empty());
+}
+
 TEST(StreamHttp, APendingProfileModeChangeSendsNothingAndEndsInAReboot)
 {
     Camera cam;
