@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+using namespace camcgi;
+
 namespace {
 
 constexpr size_t kDerivedKeyBuffer = 128;

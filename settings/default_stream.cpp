@@ -13,6 +13,8 @@
 #include <strings.h>
 #include <vector>
 
+using namespace camcgi;
+
 namespace {
 
 constexpr size_t kValueBuffer = 15;  // the default values are copied into 16-byte buffers

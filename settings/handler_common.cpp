@@ -20,14 +20,14 @@ bool platform_is(const std::string &firmware_version, std::string_view code)
            strncasecmp(firmware_version.c_str(), code.data(), code.size()) == 0;
 }
 
-bool firmware_contains(std::string_view part)
+bool camcgi::firmware_contains(std::string_view part)
 {
     std::string version = nvram_safe_get("Properties.Firmware.SoftwareVersion");
     auto same = [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); };
     return std::search(version.begin(), version.end(), part.begin(), part.end(), same) != version.end();
 }
 
-int firmware_major()
+int camcgi::firmware_major()
 {
     return std::atoi(nvram_safe_get("Properties.Firmware.SoftwareVersion").c_str());
 }

@@ -24,6 +24,8 @@
 #include <string>
 #include <strings.h>
 
+using namespace camcgi;
+
 namespace {
 
 constexpr char kOverlayFile[] = "/mnt/mtd/overlay0";

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+using namespace camcgi;
+
 namespace {
 
 constexpr int kShortAnswerTimeoutMs = 500;

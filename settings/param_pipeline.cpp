@@ -107,7 +107,7 @@ extern "C" int parameter_set(httpd_fd *conn, const ParamSchemaRow *row, const ch
         return 0;
     if (check_change(key, value) == -1)
         return 0;
-    if (!schema_accepts(row, key, value, conn ? conn->stream : nullptr)) {
+    if (!camcgi::schema_accepts(row, key, value, conn ? conn->stream : nullptr)) {
         append_set_error(errbuf, key, value);
         return 0;
     }
@@ -115,7 +115,7 @@ extern "C" int parameter_set(httpd_fd *conn, const ParamSchemaRow *row, const ch
     return 0;
 }
 
-bool schema_accepts(const ParamSchemaRow *row, const char *key, const char *value, void *ctx)
+bool camcgi::schema_accepts(const ParamSchemaRow *row, const char *key, const char *value, void *ctx)
 {
     if (!key || !value || std::strlen(value) > kValueMax)
         return false;
@@ -123,7 +123,7 @@ bool schema_accepts(const ParamSchemaRow *row, const char *key, const char *valu
     return !row || !row->validator || empty_allowed || row->validator(ctx, value, row, key) == CGI_VALID;
 }
 
-const ParamSchemaRow *schema_row_of(const char *key)
+const ParamSchemaRow *camcgi::schema_row_of(const char *key)
 {
     for (const ParamSchemaRow *row = variables; key && row && row->group; ++row) {
         size_t group = std::strlen(row->group);

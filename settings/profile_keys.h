@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace camcgi {
+
 // "Image.I0.<group><n>.<name>"; profile 0, the default stream, has no number.
 inline std::string profile_key(const char *group, int n, const char *name)
 {
@@ -32,3 +34,5 @@ inline bool store_changed(const std::string &key, const std::string &value)
     nvram_set(key.c_str(), value.c_str());
     return true;
 }
+
+}  // namespace camcgi

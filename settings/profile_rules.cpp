@@ -21,6 +21,8 @@ extern "C" {
 MaxResolution vg_tMaxResolution = {-1, -1};
 }
 
+using namespace camcgi;
+
 namespace {
 
 // The stored text of key, cut to the buffer the rules copy it into.

@@ -98,12 +98,12 @@ int g_F_n_SetFisheyeDefault(void)
 
 }  // extern "C"
 
-std::vector<std::string> settings_stand_in_calls()
+std::vector<std::string> camcgi::settings_stand_in_calls()
 {
     return calls().calls();
 }
 
-void settings_stand_in_clear()
+void camcgi::settings_stand_in_clear()
 {
     calls().clear();
 }

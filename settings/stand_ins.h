@@ -35,5 +35,7 @@ int g_F_n_SetPrivacyMaskEnable(int index);
 
 // The stand-ins called so far, in order ("name", or "name key value" for the dewarp checks),
 // for tests of their callers.
+namespace camcgi {
 std::vector<std::string> settings_stand_in_calls();
 void settings_stand_in_clear();
+}  // namespace camcgi

@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-int send_avhs_message(int descriptor, int profile, int kind, int type)
+int camcgi::send_avhs_message(int descriptor, int profile, int kind, int type)
 {
     int sock = create_client_unix_domain_socket(kAvhsSocket);
     if (sock < 0)
@@ -35,5 +35,5 @@ int send_avhs_message(int descriptor, int profile, int kind, int type)
 
 extern "C" void g_S_StopHTTPSpook(int kind)
 {
-    send_avhs_message(1, 0, kind, 0);
+    camcgi::send_avhs_message(1, 0, kind, 0);
 }

@@ -14,9 +14,11 @@ struct AvhsHandoffMsg {
 };
 static_assert(sizeof(AvhsHandoffMsg) == 16);
 
+namespace camcgi {
 // Connects to the daemon's socket, sends {0, profile, kind, type} with descriptor attached and
 // closes the connection. 0 when the daemon took the message, -1 otherwise.
 int send_avhs_message(int descriptor, int profile, int kind, int type);
+}  // namespace camcgi
 
 extern "C" {
 // Tells the streaming daemon to stop the HTTP streams of a kind (1: the still images); the

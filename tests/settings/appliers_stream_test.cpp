@@ -15,6 +15,9 @@
 
 namespace {
 
+using camcgi::settings_stand_in_calls;
+using camcgi::settings_stand_in_clear;
+
 using Settings = std::map<std::string, std::string>;
 using Lines = std::vector<std::string>;
 

@@ -13,6 +13,9 @@
 
 namespace {
 
+using camcgi::settings_stand_in_calls;
+using camcgi::settings_stand_in_clear;
+
 using Lines = std::vector<std::string>;
 using Settings = std::map<std::string, std::string>;
 

@@ -144,8 +144,9 @@ int HostProcess::stop(int timeout_ms)
     if (status == -2) {
         kill(pid_, SIGKILL);
         wait_exit(timeout_ms);
-        return -1;
+        status = -1;
     }
+    drain_output();
     return status;
 }
 
@@ -154,5 +155,14 @@ int HostProcess::kill_hard()
     if (pid_ <= 0)
         return -1;
     kill(pid_, SIGKILL);
-    return wait_exit(10000);
+    int status = wait_exit(10000);
+    drain_output();
+    return status;
+}
+
+void HostProcess::drain_output()
+{
+    // The host has exited: its output pipe ends, and the reader takes what was still in it.
+    if (pid_ < 0 && reader_.joinable())
+        reader_.join();
 }

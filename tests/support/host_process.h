@@ -33,6 +33,7 @@ public:
 
 private:
     int wait_exit(int timeout_ms);
+    void drain_output();  // once the host has exited, waits for the reader to take its last output
 
     TempRoot root_;
     pid_t pid_ = -1;
