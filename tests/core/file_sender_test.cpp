@@ -421,8 +421,13 @@ TEST(FileSenderHttp, IfModifiedSinceWithTheBuildDateGets304UnlessTheLastSendFail
     }
 
     // The first send fails (no file yet); the next conditional request gets the whole file once.
-    r = http_exchange(host.port(), http_get("/css/late.css"));
-    ASSERT_TRUE(r);
+    // The head may come before the sender has started: its close says it has failed.
+    {
+        HttpClient client(host.port());
+        ASSERT_TRUE(client.send(http_get("/css/late.css")));
+        ASSERT_TRUE(client.read_response());
+        ASSERT_TRUE(client.wait_closed(10000));
+    }
     ASSERT_TRUE(wait_file_senders_idle(10000));
     put(host, "/tmp/www/css/late.css", "body {}\n");
     r = http_exchange(host.port(), http_get("/css/late.css", cached));
