@@ -12,6 +12,8 @@
 #include <strings.h>
 #include <vector>
 
+namespace camcgi {
+
 namespace fs = std::filesystem;
 
 bool platform_is(const std::string &firmware_version, std::string_view code)
@@ -20,14 +22,14 @@ bool platform_is(const std::string &firmware_version, std::string_view code)
            strncasecmp(firmware_version.c_str(), code.data(), code.size()) == 0;
 }
 
-bool camcgi::firmware_contains(std::string_view part)
+bool firmware_contains(std::string_view part)
 {
     std::string version = nvram_safe_get("Properties.Firmware.SoftwareVersion");
     auto same = [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); };
     return std::search(version.begin(), version.end(), part.begin(), part.end(), same) != version.end();
 }
 
-int camcgi::firmware_major()
+int firmware_major()
 {
     return std::atoi(nvram_safe_get("Properties.Firmware.SoftwareVersion").c_str());
 }
@@ -52,3 +54,5 @@ void remove_matching_files(const std::string &dir, std::string_view suffix)
     for (const auto &name : names)
         remove_file(base + name);
 }
+
+}  // namespace camcgi

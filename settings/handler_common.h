@@ -4,16 +4,16 @@
 #include <string>
 #include <string_view>
 
+namespace camcgi {
 // True when the camera's platform code (the first three characters of the firmware version)
 // is code, letter case ignored.
 bool platform_is(const std::string &firmware_version, std::string_view code);
-namespace camcgi {
 // True when the stored firmware version (Properties.Firmware.SoftwareVersion) contains part,
 // letter case ignored.
 bool firmware_contains(std::string_view part);
 // The major firmware version: the number at the start of the firmware version.
 int firmware_major();
-}  // namespace camcgi
 // "rm -f <dir>/*<suffix>": removes the files of dir, not its folders or dot files, whose names
 // end in suffix. A dir that is empty names nothing and removes nothing.
 void remove_matching_files(const std::string &dir, std::string_view suffix);
+}  // namespace camcgi

@@ -22,6 +22,8 @@
 #include <string>
 #include <strings.h>
 
+namespace camcgi {
+
 namespace {
 constexpr size_t kValueMax = 1023;       // values fit the 1,024-byte buffer of a set request
 constexpr size_t kPrivateKeySize = 65;   // the session key as hexadecimal text, with its NUL
@@ -115,7 +117,7 @@ extern "C" int parameter_set(httpd_fd *conn, const ParamSchemaRow *row, const ch
     return 0;
 }
 
-bool camcgi::schema_accepts(const ParamSchemaRow *row, const char *key, const char *value, void *ctx)
+bool schema_accepts(const ParamSchemaRow *row, const char *key, const char *value, void *ctx)
 {
     if (!key || !value || std::strlen(value) > kValueMax)
         return false;
@@ -123,7 +125,7 @@ bool camcgi::schema_accepts(const ParamSchemaRow *row, const char *key, const ch
     return !row || !row->validator || empty_allowed || row->validator(ctx, value, row, key) == CGI_VALID;
 }
 
-const ParamSchemaRow *camcgi::schema_row_of(const char *key)
+const ParamSchemaRow *schema_row_of(const char *key)
 {
     for (const ParamSchemaRow *row = variables; key && row && row->group; ++row) {
         size_t group = std::strlen(row->group);
@@ -196,3 +198,5 @@ extern "C" void update_param(httpd_fd *conn)
     if (signed_request && push_hold_again)
         add_param_cgi_response("[AWB_CHANGE]");
 }
+
+}  // namespace camcgi

@@ -2,6 +2,7 @@
 // product tables, frame-rate limits per platform and video standard, the constant-bit-rate cap,
 // and the parsing of resolutions and positions.
 #pragma once
+#include "camcgi/export.h"
 
 extern "C" {
 struct MaxResolution {
@@ -31,6 +32,7 @@ int g_F_n_GetMaxFPSOfProfile(int profile);
 int g_F_n_GetMaxFPS(void);
 // Lowers every profile's frame rate to the highest limit.
 void g_S_AdjustBraskProfilesFPS(void);
-// The frame-rate cap of an MJPEG stream of that width and quality.
-int g_F_n_GetMjpegMaxFPS(const char *codec, int width, int quality);
+// The frame-rate cap of an MJPEG stream of that width and quality; exported, called by no part of
+// the library.
+CAMCGI_EXPORT int g_F_n_GetMjpegMaxFPS(const char *codec, int width, int quality);
 }

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace camcgi {
+
 namespace {
 CallRecorder &calls()
 {
@@ -98,12 +100,14 @@ int g_F_n_SetFisheyeDefault(void)
 
 }  // extern "C"
 
-std::vector<std::string> camcgi::settings_stand_in_calls()
+std::vector<std::string> settings_stand_in_calls()
 {
     return calls().calls();
 }
 
-void camcgi::settings_stand_in_clear()
+void settings_stand_in_clear()
 {
     calls().clear();
 }
+
+}  // namespace camcgi

@@ -146,8 +146,15 @@ int HostProcess::stop(int timeout_ms)
         wait_exit(timeout_ms);
         status = -1;
     }
-    drain_output();
+    finish_output();
     return status;
+}
+
+void HostProcess::finish_output()
+{
+    // The reader ends at the end of the pipe, once the host's last lines are in.
+    if (reader_.joinable())
+        reader_.join();
 }
 
 int HostProcess::kill_hard()
@@ -156,13 +163,6 @@ int HostProcess::kill_hard()
         return -1;
     kill(pid_, SIGKILL);
     int status = wait_exit(10000);
-    drain_output();
+    finish_output();
     return status;
-}
-
-void HostProcess::drain_output()
-{
-    // The host has exited: its output pipe ends, and the reader takes what was still in it.
-    if (pid_ < 0 && reader_.joinable())
-        reader_.join();
 }

@@ -1,0 +1,9 @@
+# Sources of tests/support/, one a line in alphabetical order.
+set(sources
+  fifo_reader.cpp
+  host_process.cpp
+  http_client.cpp
+  inproc_host.cpp
+  session_signing.cpp
+  temp_root.cpp
+)
