@@ -13,6 +13,9 @@ bool write_file_atomic(std::string_view system_path, std::string_view data, mode
 // Open it with O_CREAT|O_EXCL|O_NOFOLLOW, since anyone who can write the directory may plant names.
 std::string temp_path_beside(std::string_view real_path);
 bool append_file(std::string_view system_path, std::string_view data);
+// Writes data in one write to a control file a driver provides (a /proc entry): the file must
+// exist already, nothing is created and the write never blocks.
+bool write_control_file(std::string_view system_path, std::string_view data);
 bool remove_file(std::string_view system_path);          // rm -f: true when gone afterwards
 bool remove_tree(std::string_view system_path);          // rm -rf
 bool make_dirs(std::string_view system_path, mode_t mode = 0755);  // mkdir -p

@@ -1,6 +1,7 @@
 // Repairs after removals of indexed instances, and the stops of a guard tour.
 #include "settings/dynamic_params.h"
 
+#include "camera/image_setters.h"
 #include "platform/nvram.h"
 #include "platform/syslog.h"
 #include "settings/pipe_commands.h"
@@ -15,9 +16,6 @@
 #include <string>
 #include <strings.h>
 #include <vector>
-
-// The sensor driver's privacy-mask switch; built with the image-source controls.
-extern "C" int g_F_n_SetPrivacyMaskEnable(int index) __attribute__((weak));
 
 namespace {
 
@@ -148,12 +146,8 @@ extern "C" int sync_privacymask(int index)
     printf("Vok ==> sync_privacymask: index = %d\n", index);
     if (index < 0 || index >= setting_number("Properties.DynamicParam.MaxPrivacyMask"))
         return 0;
-    if (nvram_safe_get("Properties.ImageSource.Sensor") == "sony_its") {
-        if (g_F_n_SetPrivacyMaskEnable)
-            g_F_n_SetPrivacyMaskEnable(index);
-        else
-            fprintf(stderr, "Debug: sync_privacymask: no sensor driver to switch mask %d off\n", index);
-    }
+    if (nvram_safe_get("Properties.ImageSource.Sensor") == "sony_its")
+        g_F_n_SetPrivacyMaskEnable(index);
     if (setting_number("Properties.Firmware.SoftwareVersion") >= 6) {
         sys_log(LOG_INFO, "PRIVACY_MASK_CHANGE");
         send_stream_command(StreamPipeCommand::reconfig);
