@@ -1,5 +1,6 @@
-// Calls into the PTZ layer, which is not built yet: each stand-in in camera/stand_ins.cpp sends
-// its motor command as the layer will, and goes when the layer lands.
+// Functions of the PTZ layer, not built yet, that the image code calls directly. Building one
+// means declaring it in its own family's header, including that header where it is called, and
+// deleting its stand-in here and in camera/stand_ins.cpp (a stand-in left behind fails the link).
 #pragma once
 
 extern "C" {

@@ -1,10 +1,19 @@
-// What the image appliers offer beside their rows: the overlay text decoder and the state of
-// the reboot that a WDR mode change starts.
+// The image, sensor and on-screen text appliers of the applier table, the overlay text decoder,
+// and the state of the reboot that a WDR mode change starts.
 #pragma once
 #include <cstddef>
 #include <string>
 
 extern "C" {
+int set_osd(const char *key, const char *value);
+int set_exposurecontrol(const char *key, const char *value);
+int set_sensor(const char *key, const char *value);
+int g_F_n_SetIrisPos(const char *key, const char *value);
+int set_imgctrl(const char *key, const char *value);
+int set_ir(const char *key, const char *value);
+int set_rotation(const char *key, const char *value);
+int set_facedetection(const char *key, const char *value);
+int set_mount_type(const char *key, const char *value);
 // Stores an overlay text sent URL-encoded, and whether it is plain ASCII, on models with UTF-8
 // overlay text.
 void g_S_SetUTF8String(const char *value);

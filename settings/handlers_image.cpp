@@ -9,8 +9,8 @@
 #include "platform/syslog.h"
 #include "platform/window_checks.h"
 #include "settings/applier_text.h"
-#include "settings/change_handlers.h"
 #include "settings/handler_common.h"
+#include "settings/handlers_image.h"
 #include "settings/pipe_commands.h"
 #include "settings/rotation.h"
 
