@@ -33,12 +33,6 @@ const Settings kCamera = {
     {"ImageSource.I0.Sensor.NightCustomizeMaxShutter1", "25"},
 };
 
-Settings with(Settings base, const Settings &more)
-{
-    for (const auto &[key, value] : more)
-        base[key] = value;
-    return base;
-}
 
 const char kAutoIris[] = "sensors_control -s ai 1&";
 const char kIrisOff[] = "sensors_control -s ai 0&";
@@ -127,14 +121,6 @@ TEST_P(ExposureProgram, IsSentWholeAfterTheReply)
     Sent s = sent();
     EXPECT_EQ(s.sensor, c.sensor);
     EXPECT_EQ(s.commands, c.commands);
-}
-
-std::string case_name(const char *text)
-{
-    std::string name;
-    for (const char *p = text; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ExposureProgram, testing::ValuesIn(kProgramCases),

@@ -22,12 +22,6 @@ const Settings kDome = {
     {"Properties.Image.Rotation", "0,90,180,270"},
 };
 
-Settings with(Settings base, const Settings &more)
-{
-    for (const auto &[key, value] : more)
-        base[key] = value;
-    return base;
-}
 
 const Settings kNight = {{"ImageSource.I0.Sensor.NightModeEnabled", "yes"},
                          {"ImageSource.I0.Sensor.NightModeStatus", "on"}};
@@ -257,12 +251,7 @@ TEST_P(ImageSetters, SendTheirLinesInOrderAndStoreTheirTwins)
         EXPECT_EQ(get(key.c_str()), value) << key;
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ImageSetters, testing::ValuesIn(kSetterCases), [](const auto &info) {
-    std::string name;
-    for (const char *p = info.param.name; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Keys, ImageSetters, testing::ValuesIn(kSetterCases), [](const auto &info) { return case_name(info.param.name); });
 
 class SensorLines : public ImageDaemons {};
 

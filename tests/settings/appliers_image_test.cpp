@@ -38,12 +38,6 @@ const Settings kNightProfile = {{"Properties.ImageSource.NightMode", "yes"},
                                 {"ImageSource.I0.IrisControl.ManualStep", "100"},
                                 {"ImageSource.I0.NightIrisControl.ManualStep", "250"}};
 
-Settings with(Settings base, const Settings &more)
-{
-    for (const auto &[key, value] : more)
-        base[key] = value;
-    return base;
-}
 
 const ApplierCase kCases[] = {
     {"night mode on sends the night picture and iris step", kNightProfile,
@@ -123,12 +117,7 @@ TEST_P(ImageAppliers, ActAtOnceOrQueueTheirTag)
         EXPECT_EQ(get(key.c_str()), value) << key;
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ImageAppliers, testing::ValuesIn(kCases), [](const auto &info) {
-    std::string name;
-    for (const char *p = info.param.name; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Keys, ImageAppliers, testing::ValuesIn(kCases), [](const auto &info) { return case_name(info.param.name); });
 
 class ImageApplierCalls : public ImageDaemons {};
 

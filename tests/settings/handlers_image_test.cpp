@@ -175,12 +175,7 @@ TEST_P(ImageHandlers, SendExactlyTheirLines)
         EXPECT_EQ(get(key.c_str()), value) << key;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tags, ImageHandlers, testing::ValuesIn(kCases), [](const auto &info) {
-    std::string name;
-    for (const char *p = info.param.name; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Tags, ImageHandlers, testing::ValuesIn(kCases), [](const auto &info) { return case_name(info.param.name); });
 
 class ImageHandlerLog : public ImageDaemons {};
 

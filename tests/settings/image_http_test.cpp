@@ -2,6 +2,7 @@
 // the sensor, GPIO and streaming daemons (played by readers on their pipes under the host's
 // root) with exactly its lines, messages and commands; an unchanged value sends nothing; a value
 // outside its form is refused and sends nothing.
+#include "tests/settings/daemon_lines.h"
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
 
@@ -24,37 +25,14 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 const char kAdmin[] = "Authorization: Basic YWRtaW46YWRtaW4=\r\n";  // admin:admin, the default account
-
-const char *const kPipes[] = {"/tmp/sensor_pipe", "/tmp/gpio_ctrl", "/tmp/stream", "/tmp/autoscene_fifo"};
-
-struct Received {
-    Lines sensor{}, gpio{}, stream{}, autoscene{}, messages{}, commands{};
-    bool operator==(const Received &) const = default;
-};
-
-void PrintTo(const Received &r, std::ostream *os)
-{
-    auto list = [os](const char *name, const Lines &lines) {
-        for (const std::string &l : lines)
-            *os << "\n  " << name << ": " << l;
-    };
-    list("sensor", r.sensor);
-    list("gpio", r.gpio);
-    list("stream", r.stream);
-    list("autoscene", r.autoscene);
-    list("message", r.messages);
-    list("command", r.commands);
-}
 
 // The camera's daemons for one host: a reader on each pipe, and the simulated camera's logs.
 class Daemons {
 public:
     explicit Daemons(const HostProcess &host) : host_(host)
     {
-        for (const char *pipe : kPipes) {
+        for (const char *pipe : kImagePipes) {
             std::string path = host.root().path(pipe);
             if (::mkfifo(path.c_str(), 0600) != 0)
                 continue;
@@ -72,12 +50,12 @@ public:
         for (const auto &[pipe, fd] : fds_)
             if (fd < 0)
                 return false;
-        return fds_.size() == std::size(kPipes);
+        return fds_.size() == std::size(kImagePipes);
     }
     // What arrived since the last call.
-    Received received()
+    Sent received()
     {
-        Received r;
+        Sent r;
         r.sensor = pipe_lines("/tmp/sensor_pipe");
         r.gpio = pipe_lines("/tmp/gpio_ctrl");
         r.stream = pipe_lines("/tmp/stream");
@@ -94,7 +72,7 @@ private:
         char buf[1024];
         for (ssize_t n; (n = ::read(fds_.at(pipe), buf, sizeof buf)) > 0;)
             text.append(buf, static_cast<size_t>(n));
-        return split(text);
+        return lines_of(text);
     }
     Lines new_log_lines(const char *log)
     {
@@ -105,17 +83,7 @@ private:
         size_t &seen = seen_[log];
         std::string fresh = text.size() > seen ? text.substr(seen) : "";
         seen = text.size();
-        return split(fresh);
-    }
-    static Lines split(const std::string &text)
-    {
-        Lines lines;
-        size_t start = 0;
-        for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-            lines.push_back(text.substr(start, nl - start));
-        if (start < text.size())
-            lines.push_back(text.substr(start) + "<no line feed>");
-        return lines;
+        return lines_of(fresh);
     }
 
     const HostProcess &host_;
@@ -168,7 +136,7 @@ struct FamilyCase {
     const char *family;
     std::vector<std::string> sets;  // --set KEY=VALUE over the MD8563 profile (platform 6.T)
     const char *query;
-    Received received;
+    Sent received;
     std::map<std::string, std::string> stored;
 };
 
@@ -302,15 +270,10 @@ TEST_P(ImageFamilies, ReachTheDaemonsWithExactlyTheirLinesAndNothingWhenUnchange
         EXPECT_EQ(cam.stored(key), value) << key;
 
     EXPECT_EQ(cam.update(c.query), "OK\r\n");
-    EXPECT_EQ(cam.daemons.received(), Received{}) << "the same values again are no change";
+    EXPECT_EQ(cam.daemons.received(), Sent{}) << "the same values again are no change";
 }
 
-INSTANTIATE_TEST_SUITE_P(Update, ImageFamilies, testing::ValuesIn(kFamilies), [](const auto &info) {
-    std::string name;
-    for (const char *p = info.param.family; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Update, ImageFamilies, testing::ValuesIn(kFamilies), [](const auto &info) { return case_name(info.param.family); });
 
 TEST(ImageHttp, ValuesOutsideTheirFormAreRefusedAndSendNothing)
 {
@@ -341,7 +304,7 @@ TEST(ImageHttp, ValuesOutsideTheirFormAreRefusedAndSendNothing)
         std::string before = cam.stored(c.key);
         EXPECT_THAT(cam.update(std::string(c.key) + "=" + c.value),
                     testing::StartsWith("# Error: Error setting '" + std::string(c.key) + "' to '"));
-        EXPECT_EQ(cam.daemons.received(), Received{});
+        EXPECT_EQ(cam.daemons.received(), Sent{});
         EXPECT_EQ(cam.stored(c.key), before);
     }
 }
@@ -361,7 +324,7 @@ TEST(ImageHttp, DeNoiseOnOlderFirmwareWritesTheDriversFiles)
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(text, "1 0x000") << dev;
     }
-    EXPECT_EQ(cam.daemons.received(), Received{});
+    EXPECT_EQ(cam.daemons.received(), Sent{});
 }
 
 class ImageHttpThreads : public testing::Test {};

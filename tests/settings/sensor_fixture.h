@@ -2,41 +2,8 @@
 // automatic-scene pipes, so a test sees every line the library writes to them, in order, and
 // the message-library calls and commands that went with them.
 #pragma once
+#include "tests/settings/daemon_lines.h"
 #include "tests/settings/handler_fixture.h"
-
-#include <utility>
-
-using Lines = std::vector<std::string>;
-using Settings = std::map<std::string, std::string>;
-using KeyValues = std::vector<std::pair<std::string, std::string>>;
-
-inline constexpr const char *kImagePipes[] = {"/tmp/sensor_pipe", "/tmp/gpio_ctrl", "/tmp/stream",
-                                              "/tmp/autoscene_fifo"};
-
-// What the daemons, the message library and the command runner were given.
-struct Sent {
-    Lines sensor{}, gpio{}, stream{}, autoscene{};
-    Lines messages{};  // message-library calls: motor commands, triggers, detector messages
-    Lines commands{};
-    bool operator==(const Sent &) const = default;
-};
-
-inline void PrintTo(const Sent &s, std::ostream *os)
-{
-    auto list = [os](const char *name, const Lines &lines) {
-        if (lines.empty())
-            return;
-        *os << "\n  " << name << ":";
-        for (const std::string &l : lines)
-            *os << "\n    " << l;
-    };
-    list("sensor", s.sensor);
-    list("gpio", s.gpio);
-    list("stream", s.stream);
-    list("autoscene", s.autoscene);
-    list("messages", s.messages);
-    list("commands", s.commands);
-}
 
 class ImageDaemons : public ChangeHandlers {
 protected:
@@ -75,15 +42,5 @@ protected:
         message_clear_recorded();
         sim_clear_recorded();
         return s;
-    }
-    static Lines lines_of(const std::string &text)
-    {
-        Lines lines;
-        size_t start = 0;
-        for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-            lines.push_back(text.substr(start, nl - start));
-        if (start < text.size())
-            lines.push_back(text.substr(start) + "<no line feed>");
-        return lines;
     }
 };
