@@ -29,10 +29,10 @@ Settings on(const char *version, Settings more = {})
     return more;
 }
 
-// A sony_its camera with four masks' room, mirror needed when turned 90 or 180, flip never.
+// A sony_its camera with room for three masks, mirror needed when turned 90 or 180, flip never.
 Settings its_masks(Settings more = {})
 {
-    Settings s = {{"Properties.ImageSource.Sensor", "sony_its"},
+    const Settings s = {{"Properties.ImageSource.Sensor", "sony_its"},
                   {"Properties.DynamicParam.MaxPrivacyMask", "3"},
                   {"Properties.ImageSource.MirrorEnable", "1"},
                   {"Properties.ImageSource.MirrorDisable", "0"},
@@ -44,9 +44,7 @@ Settings its_masks(Settings more = {})
                   {"PrivacyMask.M1.Top", "2000"},
                   {"PrivacyMask.M1.Bottom", "4000"},
                   {"PrivacyMask.M1.Level", "2"}};
-    for (const auto &[k, v] : more)
-        s[k] = v;
-    return s;
+    return with(s, more);
 }
 
 const ImageTagCase kCases[] = {

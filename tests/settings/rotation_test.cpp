@@ -104,7 +104,7 @@ TEST_F(Rotation, MaskPageViewHeightFollowsTheAspectRatio)
 // A camera of major version 6 whose masks, windows, areas and ROI profiles all turn.
 Settings turning_camera(Settings more = {})
 {
-    Settings s = {{"Properties.Firmware.SoftwareVersion", "6.T.2.4.17"},
+    const Settings s = {{"Properties.Firmware.SoftwareVersion", "6.T.2.4.17"},
                   {"Properties.Image.Rotation", "0,90,180,270"},
                   {"Properties.ImageSource.PrivacyMask", "yes"},
                   {"Properties.Motion.Motion", "yes"},
@@ -118,9 +118,7 @@ Settings turning_camera(Settings more = {})
                   {"Properties.ImageSource.MirrorDisable", "0"},
                   {"Properties.ImageSource.FlipEnable", "1"},
                   {"Properties.ImageSource.FlipDisable", "0"}};
-    for (const auto &[k, v] : more)
-        s[k] = v;
-    return s;
+    return with(s, more);
 }
 
 Settings merged(std::initializer_list<Settings> parts)
