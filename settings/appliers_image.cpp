@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 
@@ -99,12 +100,22 @@ void *wdr_reboot(void *)
     return nullptr;
 }
 
+// At exit: seeing a finished reboot thread's flag orders all it wrote before the destructors of
+// the store and the logs it used; a thread still waiting is left to the exit.
+void settle_wdr_reboot()
+{
+    if (g_wdr_reboot_running.load(std::memory_order_acquire))
+        fprintf(stderr, "Debug: exit while the WDR mode reboot still waits\n");
+}
+
 int wdr_mode(const char *, const char *)
 {
     add_param_cgi_response("[WDRMODE_CHANGE_REBOOT]");
     bool idle = false;
     if (!g_wdr_reboot_running.compare_exchange_strong(idle, true, std::memory_order_acq_rel))
         return 0;  // the reboot is on its way already
+    static std::once_flag at_exit;
+    std::call_once(at_exit, [] { std::atexit(settle_wdr_reboot); });
     pthread_t thread;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
