@@ -5,7 +5,7 @@
 #include "camera/stand_ins.h"
 #include "platform/command_runner.h"
 #include "platform/nvram.h"
-#include "settings/stand_ins.h"
+#include "core/stand_ins.h"
 #include "settings/applier_text.h"
 #include "settings/handler_common.h"
 #include "settings/pipe_commands.h"

@@ -2,8 +2,6 @@
 // settings/stand_ins.h). Each does the least its callers need and says it is not built.
 #include "settings/stand_ins.h"
 
-#include "platform/nvram.h"
-
 #include <cstdio>
 
 namespace {
@@ -14,21 +12,6 @@ void not_built(const char *name)
 }  // namespace
 
 extern "C" {
-
-char *g_F_s_GetPrivateKeyByCookie(const char *, char *)
-{
-    not_built("g_F_s_GetPrivateKeyByCookie");  // no session, so no key: ciphered values are refused
-    return nullptr;
-}
-
-int get_max_profile(void)
-{
-    not_built("get_max_profile");
-    int n = 0;
-    while (nvram_get("Image.I0.Appearance%d.Format", n + 1))
-        ++n;
-    return n;
-}
 
 int g_S_UpdateONVIFParam(int)
 {

@@ -1,0 +1,33 @@
+// Stand-ins for the functions of later work that the request framework calls directly (see
+// core/stand_ins.h). Each does the least its callers need and says it is not built.
+#include "core/stand_ins.h"
+
+#include "platform/nvram.h"
+
+#include <cstdio>
+
+namespace {
+void not_built(const char *name)
+{
+    fprintf(stderr, "Debug: %s is not built yet\n", name);
+}
+}  // namespace
+
+extern "C" {
+
+int get_max_profile(void)
+{
+    not_built("get_max_profile");
+    int n = 0;  // profiles 1, 2, ... while their codec is stored
+    while (nvram_get("Image.I0.Appearance%d.Format", n + 1))
+        ++n;
+    return n;
+}
+
+int g_F_n_GetMaxFPSOfProfile(void)
+{
+    not_built("g_F_n_GetMaxFPSOfProfile");
+    return 0;
+}
+
+}  // extern "C"
