@@ -7,7 +7,6 @@
 #include "platform/message.h"
 #include "platform/nvram.h"
 #include "settings/applier_text.h"
-#include "settings/appliers.h"
 #include "settings/appliers_image.h"
 #include "settings/handler_common.h"
 #include "settings/handlers_reboot.h"
