@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace camcgi {
+
 namespace {
 
 constexpr char kLensChannel[] = "1";  // the built-in lens
@@ -336,3 +338,5 @@ int g_F_n_SetDetectedMethod(const char *, const char *method)
 }
 
 }  // extern "C"
+
+}  // namespace camcgi

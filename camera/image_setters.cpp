@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+namespace camcgi {
+
 namespace {
 
 const char *text(const char *s)
@@ -137,8 +139,6 @@ constexpr DayNightSwitch kDayNightSwitches[] = {
 
 }  // namespace
 
-namespace camcgi {
-
 bool picture_in_colour()
 {
     if (stored_is("Properties.ImageSource.Sensor", "dcm220"))
@@ -153,8 +153,6 @@ bool picture_in_colour()
     }
     return true;
 }
-
-}  // namespace camcgi
 
 extern "C" {
 
@@ -500,3 +498,5 @@ int g_F_n_SetGamma(const char *, const char *value)
 }
 
 }  // extern "C"
+
+}  // namespace camcgi

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <strings.h>
 
+namespace camcgi {
+
 namespace {
 void not_built(const char *name)
 {
@@ -49,3 +51,5 @@ int ptz_camera_reverse(const char *flip, const char *mirror)
 }
 
 }  // extern "C"
+
+}  // namespace camcgi

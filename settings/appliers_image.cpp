@@ -23,6 +23,8 @@
 #include <pthread.h>
 #include <string>
 
+namespace camcgi {
+
 namespace {
 
 using setter_fn = int (*)(const char *key, const char *value);
@@ -247,8 +249,6 @@ bool overlay_ascii_byte(unsigned char c)
 
 }  // namespace
 
-namespace camcgi {
-
 int wdr_mode_reboots_started()
 {
     return g_wdr_reboots_started.load(std::memory_order_relaxed);
@@ -275,8 +275,6 @@ std::string url_decode_overlay(const char *value)
     }
     return out;
 }
-
-}  // namespace camcgi
 
 extern "C" {
 
@@ -460,3 +458,5 @@ void g_S_SetUTF8String(const char *value)
 }
 
 }  // extern "C"
+
+}  // namespace camcgi

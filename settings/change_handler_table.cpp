@@ -18,6 +18,8 @@
 #include <cstring>
 #include <iterator>
 
+namespace camcgi {
+
 namespace {
 // A row as written here; param_cgi_handlers holds the same rows with the handler filled in.
 struct HandlerRow {
@@ -145,3 +147,5 @@ extern "C" int parameter_change_handler(void *arg)
     }
     return 0;
 }
+
+}  // namespace camcgi

@@ -17,6 +17,8 @@
 #include <strings.h>
 #include <vector>
 
+namespace camcgi {
+
 namespace {
 
 constexpr int kMaxTours = 32;
@@ -189,3 +191,5 @@ extern "C" int add_preset_to_tour(const char *tour_stops)
     }
     return CGI_DONE;
 }
+
+}  // namespace camcgi

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace camcgi {
+
 namespace {
 
 // Message numbers of the video and audio detectors.
@@ -317,3 +319,5 @@ int handle_awb_change(void *, const char *)
 }
 
 }  // extern "C"
+
+}  // namespace camcgi

@@ -10,6 +10,8 @@
 #include <strings.h>
 #include <utility>
 
+namespace camcgi {
+
 namespace {
 
 struct WordList {
@@ -69,3 +71,5 @@ void register_all(std::index_sequence<I...>)
 }();
 
 }  // namespace
+
+}  // namespace camcgi

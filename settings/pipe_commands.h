@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+namespace camcgi {
 // Pipes the daemons read.
 inline constexpr char kStreamPipe[] = "/tmp/stream";
 inline constexpr char kGpioCtrlPipe[] = "/tmp/gpio_ctrl";
@@ -160,3 +161,4 @@ int run_network_script_output(NetworkScriptVerb verb, std::string &out);
 // in the background so that the request does not wait.
 inline constexpr char kTargetServiceRestartScript[] = "/tmp/targetservicerestart.sh";
 int run_delayed_target_service_restart();
+}  // namespace camcgi

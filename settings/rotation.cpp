@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+namespace camcgi {
+
 namespace {
 
 constexpr int kSpace = 10000;  // masks and windows are kept in a 10000 by 10000 space
@@ -91,8 +93,6 @@ bool major_above_5()
 
 }  // namespace
 
-namespace camcgi {
-
 int draw_sensor_mask(int index, int angle, int left, int right, int top, int bottom, int level)
 {
     MaskTurn turn = mask_turn(angle);
@@ -106,8 +106,6 @@ int draw_sensor_mask(int index, int angle, int left, int right, int top, int bot
     printf("[handle_privacymask_restart] Add Mask%d: %s", index, command);
     return run_command(command);
 }
-
-}  // namespace camcgi
 
 extern "C" {
 
@@ -258,3 +256,5 @@ int g_F_n_ConvertPrivacyMaskViewToY(int v)
 }
 
 }  // extern "C"
+
+}  // namespace camcgi

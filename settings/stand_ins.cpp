@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace camcgi {
+
 namespace {
 void not_built(const char *name)
 {
@@ -55,3 +57,5 @@ int g_F_n_CheckMaxFps(int mode, const char *standard)
 }
 
 }  // extern "C"
+
+}  // namespace camcgi
