@@ -1,5 +1,6 @@
 #include "settings/handler_common.h"
 
+#include "platform/command_runner.h"
 #include "platform/files.h"
 #include "platform/nvram.h"
 #include "platform/path_root.h"
@@ -32,6 +33,14 @@ bool firmware_contains(std::string_view part)
 int firmware_major()
 {
     return std::atoi(nvram_safe_get("Properties.Firmware.SoftwareVersion").c_str());
+}
+
+int kill_processes_matching(const char *first, const char *second)
+{
+    // "[l]um" matches "lum" but not the pipeline's own line, which holds the brackets.
+    auto pattern = [](const char *word) { return std::string("'[") + word[0] + "]" + (word + 1) + "'"; };
+    return run_command("kill -9 $(ps -w | grep " + pattern(first) + " | grep " + pattern(second) +
+                       " | awk '{print $1}')");
 }
 
 void remove_matching_files(const std::string &dir, std::string_view suffix)

@@ -1,6 +1,7 @@
 # Sources of settings/, one a line in alphabetical order.
 set(sources
   applier_table.cpp
+  appliers_image.cpp
   appliers_network.cpp
   appliers_stream.cpp
   change_handler_table.cpp
@@ -11,10 +12,12 @@ set(sources
   dynamic_param_sync.cpp
   dynamic_param_update.cpp
   handler_common.cpp
+  handlers_image.cpp
   handlers_network.cpp
   handlers_reboot.cpp
   handlers_services.cpp
   handlers_stream.cpp
+  image_validators.cpp
   listing_rights.cpp
   onvif_profiles.cpp
   page_reload.cpp
@@ -25,6 +28,7 @@ set(sources
   pipe_commands.cpp
   profile_rules.cpp
   regex_cache.cpp
+  rotation.cpp
   set_buffers.cpp
   stand_ins.cpp
   stream_handoff.cpp

@@ -56,12 +56,6 @@ void pwdgrp_cgi_out(const char *, httpd_fd *)
     not_built("pwdgrp_cgi_out");
 }
 
-int g_F_n_SetPrivacyMaskEnable(int)
-{
-    not_built("g_F_n_SetPrivacyMaskEnable");
-    return 0;
-}
-
 int update_still_image(void)
 {
     not_built("update_still_image");  // nothing streams still images yet

@@ -29,8 +29,6 @@ int g_S_GenerateOpenVPNConfig(void);
 int pwdgrp_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *authorization,
                   int content_length);
 void pwdgrp_cgi_out(const char *path, httpd_fd *conn);
-// Image setters: switches one privacy mask off in the sensor driver.
-int g_F_n_SetPrivacyMaskEnable(int index);
 }
 
 // The stand-ins called so far, in order ("name", or "name key value" for the dewarp checks),
