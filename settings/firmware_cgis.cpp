@@ -20,7 +20,6 @@
 #include "settings/pipe_commands.h"
 #include "settings/pipeline.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -39,11 +38,6 @@ std::string firmware_language(const char *url)
 std::string firmware_version()
 {
     return nvram_safe_get("Properties.Firmware.SoftwareVersion");
-}
-
-int major_version()
-{
-    return std::atoi(firmware_version().c_str());
 }
 
 bool reboots_on_failure()
@@ -92,7 +86,7 @@ int write_package(httpd_fd *conn, const char *url, const std::string &language, 
     send_cgi_message(conn, "[MSG_WAIT_FIRMWAREUPGRADE]", language.c_str());
     if (redirect_page)
         do_redirect(conn->stream, param_cgi_response);
-    if (major_version() == 5)
+    if (firmware_major() == 5)
         send_stream_command(StreamPipeCommand::pause);
     nvram_set("Factory.Default", has_text(url, "type=default") ? "harddefault" : "firmware_upgrade");
     nvram_force_commit();

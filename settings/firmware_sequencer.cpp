@@ -21,7 +21,6 @@
 #include "settings/stand_ins.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -44,7 +43,7 @@ struct Camera {
     {
         Camera c;
         c.version = nvram_safe_get("Properties.Firmware.SoftwareVersion");
-        c.major = std::atoi(c.version.c_str());
+        c.major = firmware_major();
         c.brask = stored_is("Brand.Brand", "Brask");
         c.vund = stored_is("Brand.Brand", "Vund");
         c.zelm = stored_is("Brand.Brand", "Zelm");

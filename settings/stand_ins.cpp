@@ -2,31 +2,30 @@
 // settings/stand_ins.h). Each does the least its callers need and says it is not built.
 #include "settings/stand_ins.h"
 
-#include "platform/command_runner.h"
-#include "platform/files.h"
+#include "platform/sim_log.h"
 
 #include <cstdio>
-#include <mutex>
 
 namespace camcgi {
 
 namespace {
-void not_built(const char *name)
+CallRecorder &calls()
 {
-    fprintf(stderr, "Debug: %s is not built yet\n", name);
+    static CallRecorder *r = new CallRecorder("stand_ins.log");  // kept for the life of the process
+    return *r;
 }
 
-std::mutex g_sd_mutex;
-std::vector<std::string> g_sd_calls;
+void not_built(const char *name, const char *key = nullptr, const char *value = nullptr)
+{
+    fprintf(stderr, "Debug: %s is not built yet\n", name);
+    std::string entry = name;
+    if (key)
+        entry += std::string(" ") + key + " " + (value ? value : "");
+    calls().add(std::move(entry));
+}
 }  // namespace
 
 extern "C" {
-
-int g_S_UpdateONVIFParam(int)
-{
-    not_built("g_S_UpdateONVIFParam");
-    return 0;
-}
 
 int stop_all_audio_tunnel(void)
 {
@@ -57,36 +56,58 @@ void pwdgrp_cgi_out(const char *, httpd_fd *)
     not_built("pwdgrp_cgi_out");
 }
 
-int g_F_n_SetPrivacyMaskEnable(int)
+int update_still_image(void)
 {
-    not_built("g_F_n_SetPrivacyMaskEnable");
+    not_built("update_still_image");  // nothing streams still images yet
+    return 0;
+}
+
+int g_F_n_CheckM3CFecDisplayMode(const char *key, const char *value)
+{
+    not_built("g_F_n_CheckM3CFecDisplayMode", key ? key : "", value);
+    return 0;
+}
+
+int g_F_n_CheckM3CFecResolution(void)
+{
+    not_built("g_F_n_CheckM3CFecResolution");
+    return 0;
+}
+
+int g_F_n_CheckHi3519FecDisplayMode(const char *key, const char *value)
+{
+    not_built("g_F_n_CheckHi3519FecDisplayMode", key ? key : "", value);
+    return 0;
+}
+
+int g_F_n_CheckHi3519FecResolution(void)
+{
+    not_built("g_F_n_CheckHi3519FecResolution");
+    return 0;
+}
+
+int g_F_n_SetFisheyeDefault(void)
+{
+    not_built("g_F_n_SetFisheyeDefault");
     return 0;
 }
 
 void sd_control(const char *command, int)
 {
-    not_built("sd_control");
-    std::string entry = std::string("sd_control ") + (command ? command : "");
-    std::lock_guard<std::mutex> lock(g_sd_mutex);
-    g_sd_calls.push_back(entry);
-    if (command_backend() == CommandBackend::simulated) {
-        make_dirs("/.sim");
-        append_file("/.sim/sd_control.log", entry + "\n");
-    }
+    fprintf(stderr, "Debug: sd_control is not built yet\n");
+    calls().add(std::string("sd_control ") + (command ? command : ""));
 }
 
 }  // extern "C"
 
-std::vector<std::string> sd_control_recorded_calls()
+std::vector<std::string> settings_stand_in_calls()
 {
-    std::lock_guard<std::mutex> lock(g_sd_mutex);
-    return g_sd_calls;
+    return calls().calls();
 }
 
-void sd_control_clear_recorded()
+void settings_stand_in_clear()
 {
-    std::lock_guard<std::mutex> lock(g_sd_mutex);
-    g_sd_calls.clear();
+    calls().clear();
 }
 
 }  // namespace camcgi

@@ -68,7 +68,7 @@ protected:
     {
         next_case(settings);
         firmware_clear_recorded();
-        sd_control_clear_recorded();
+        settings_stand_in_clear();
         t0_ = monotonic_ms();
     }
     Trace trace() { return {sim_recorded_commands(), message_recorded_calls(), reboot_recorded(), monotonic_ms() - t0_}; }
@@ -256,7 +256,7 @@ TEST_F(Sequencer, ReceiveRecoveryKeepsTheWatchdogPausedAndRemountsTheCard)
     struct stat st;
     ASSERT_EQ(::stat(root.path("/tmp/venc_info").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
-    EXPECT_EQ(sd_control_recorded_calls(), (Lines{"sd_control umount", "sd_control mount"}));
+    EXPECT_EQ(settings_stand_in_calls(), (Lines{"sd_control umount", "sd_control mount"}));
     EXPECT_EQ(get("Brask.TranFile.Status"), "5");
 }
 
