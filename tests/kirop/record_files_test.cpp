@@ -3,8 +3,7 @@
 #include "kirop/record_files.h"
 #include "platform/files.h"
 #include "platform/path_root.h"
-#include "platform/platform.h"
-#include "tests/support/temp_root.h"
+#include "tests/settings/applier_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,17 +18,13 @@ namespace {
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-class RecordFiles : public testing::Test {
+class RecordFiles : public SimulatedCamera {
 protected:
     void SetUp() override
     {
-        PlatformOptions options;
-        options.root = root.dir();
-        options.simulate = true;
-        ASSERT_TRUE(platform_start(options));
+        start();
         ASSERT_TRUE(make_dirs("/mnt/sd"));
     }
-    void TearDown() override { platform_stop(); }
 
     static void file(const std::string &path, const std::string &text = "x")
     {
@@ -49,8 +44,6 @@ protected:
         std::free(list);
         return names;
     }
-
-    TempRoot root;
 };
 
 TEST_F(RecordFiles, FiltersKeepFoldersAndTheirKindsOfRecording)

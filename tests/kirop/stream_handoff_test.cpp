@@ -4,10 +4,9 @@
 #include "kirop/stream_handoff.h"
 #include "platform/files.h"
 #include "platform/path_root.h"
-#include "platform/platform.h"
 #include "sim/streaming_daemon.h"
+#include "tests/settings/applier_fixture.h"
 #include "tests/support/host_process.h"
-#include "tests/support/temp_root.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -78,21 +77,18 @@ struct SocketPair {
     }
 };
 
-class StreamHandoff : public testing::Test {
+class StreamHandoff : public SimulatedCamera {
 protected:
     void SetUp() override
     {
-        PlatformOptions options;
-        options.root = root.dir();
-        options.simulate = true;
-        ASSERT_TRUE(platform_start(options));
+        start();
         ASSERT_TRUE(make_dirs("/tmp"));
     }
     void TearDown() override
     {
         if (listener_ >= 0)
             ::close(listener_);
-        platform_stop();
+        SimulatedCamera::TearDown();
     }
     // A daemon of the test's own: listens, and reads one connection only when asked.
     void listen_as_daemon()
@@ -144,7 +140,6 @@ protected:
         return r;
     }
 
-    TempRoot root;
     int listener_ = -1;
 };
 
@@ -211,42 +206,25 @@ TEST_F(StreamHandoff, TheSimulatedDaemonAnswersAStreamAndRecordsEveryHandoff)
     EXPECT_EQ(::poll(&p, 1, 0), 0);
 }
 
-// The host runs the daemon with --simulate; the test sends as any program of the camera would.
+// The host runs the daemon with --simulate; the library's sender reaches it under the host's root.
 TEST(StreamHandoffHost, CamcgiHostSimulatesTheStreamingDaemon)
 {
     HostProcess host({"--product", "BK3110"});
     ASSERT_TRUE(host.started()) << host.error();
-    struct sockaddr_un addr = {};
-    addr.sun_family = AF_UNIX;
-    std::string path = host.root().path(kAvhsSocket);
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int daemon = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(::connect(daemon, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr), 0);
-
+    std::string own_root = path_root();
+    set_path_root(host.root().dir());
     SocketPair pair;
-    unsigned char data[16] = {0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0};  // audio, G.711
-    struct iovec iov = {data, sizeof data};
-    alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    struct msghdr hdr = {};
-    hdr.msg_iov = &iov;
-    hdr.msg_iovlen = 1;
-    hdr.msg_control = control;
-    hdr.msg_controllen = sizeof control;
-    struct cmsghdr *c = CMSG_FIRSTHDR(&hdr);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &pair.server, sizeof(int));
-    ASSERT_EQ(::sendmsg(daemon, &hdr, MSG_NOSIGNAL), 16);
-    ::close(daemon);
+    int sent = g_S_PassHTTPSpookData(pair.server, 0, 7, 2);  // audio, G.711
+    set_path_root(own_root);
+    ASSERT_EQ(sent, 0);
     pair.close_server();
 
     std::optional<std::string> reply = read_until_closed(pair.client);
     ASSERT_TRUE(reply);
-    EXPECT_THAT(*reply, HasSubstr("\r\n\r\nhandoff 0 1 2 7\r\n"));
+    EXPECT_THAT(*reply, HasSubstr("\r\n\r\nhandoff 0 0 2 7\r\n"));
     std::ifstream log(host.root().path("/.sim/handoffs.log"));
     std::string line;
     ASSERT_TRUE(std::getline(log, line));
-    EXPECT_EQ(line, "0 1 2 7");
+    EXPECT_EQ(line, "0 0 2 7");
 }
 }  // namespace
