@@ -22,6 +22,8 @@
 #include <strings.h>
 #include <utility>
 
+using namespace camcgi;
+
 namespace {
 constexpr size_t kPathMax = 127;
 constexpr size_t kSidLength = 32;

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+namespace camcgi {
+
 namespace {
 constexpr const char *kKiropVersion = "1.9.7";
 constexpr int kGpioLines = 100;
@@ -69,12 +71,12 @@ extern "C" int g_F_n_InfoCGIIn(const char *, const char *, httpd_fd *, const cha
 
 extern "C" void g_S_InfoCGIOut(const char * /*path*/, httpd_fd *conn)
 {
-    if (!camcgi::kirop_output_start("info.cgi"))
+    if (!kirop_output_start("info.cgi"))
         return;
     bool wireless = is_yes("Properties.Wireless.Wireless");
     // The wired interface while its link is up, or on a camera without a wireless one.
     int n = check_lan() == 1 || !wireless ? 0 : 1;
-    camcgi::KiropReply r;
+    KiropReply r;
     r.line("model", nvram_safe_get("Brand.ProdNbr"));
     r.line("product", nvram_safe_get("Brand.ProdFullName"));
     r.line("brand", nvram_safe_get("Brand.Brand"));
@@ -107,7 +109,7 @@ extern "C" void g_S_InfoCGIOut(const char * /*path*/, httpd_fd *conn)
     r.line("whitelightled", "no");
     r.line("dauth", "yes");
     r.send(conn);
-    camcgi::kirop_end();
+    kirop_end();
 }
 
 extern "C" int g_F_n_CapabilityCGIIn(const char *, const char *, httpd_fd *, const char *, int)
@@ -117,26 +119,26 @@ extern "C" int g_F_n_CapabilityCGIIn(const char *, const char *, httpd_fd *, con
 
 extern "C" void g_S_CapabilityCGIOut(const char * /*path*/, httpd_fd *conn)
 {
-    if (!camcgi::kirop_output_start("capability.cgi"))
+    if (!kirop_output_start("capability.cgi"))
         return;
-    camcgi::KiropReply r;
+    KiropReply r;
     r.line("speaker_codec", "PCM");
     r.line("speaker_data_length", "1024");
     r.line("speaker_sample_rate", "8000");
     r.line("speaker_bit_depth", "16");
     r.send(conn);
-    camcgi::kirop_end();
+    kirop_end();
 }
 
 extern "C" int g_F_n_CameraInfoCGIIn(const char *method, const char *url, httpd_fd *conn,
                                      const char * /*authorization*/, int content_length)
 {
-    return camcgi::kirop_parse(method, url, conn, content_length, "camera_info.cgi");
+    return kirop_parse(method, url, conn, content_length, "camera_info.cgi");
 }
 
 extern "C" void g_S_CameraInfoCGIOut(const char * /*path*/, httpd_fd *conn)
 {
-    if (!camcgi::kirop_output_start("camera_info.cgi"))
+    if (!kirop_output_start("camera_info.cgi"))
         return;
     const char *name = get_cgi("name");
     const char *location = get_cgi("location");
@@ -144,13 +146,15 @@ extern "C" void g_S_CameraInfoCGIOut(const char * /*path*/, httpd_fd *conn)
     if (location && is_plain_text(location))
         nvram_set("WSDScope.Location", location);
     if (name && g_F_b_ValidateCameraName(name)) {
-        camcgi::kirop_begin_set();
+        kirop_begin_set();
         g_S_AddStrParam("Brand.ProdShortName", name);
-        camcgi::kirop_apply_set();
+        kirop_apply_set();
     }
-    camcgi::KiropReply r;
+    KiropReply r;
     r.line("name", nvram_safe_get("Brand.ProdShortName"));
     r.line("location", nvram_safe_get("WSDScope.Location"));
     r.send(conn);
-    camcgi::kirop_end();
+    kirop_end();
 }
+
+}  // namespace camcgi

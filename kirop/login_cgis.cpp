@@ -11,6 +11,8 @@
 #include <string_view>
 #include <strings.h>
 
+namespace camcgi {
+
 namespace {
 constexpr int kLoginTextSize = 64;
 constexpr std::string_view kUnauthorized = "LoginResult=unauthorized\r\n\n\r\n";
@@ -18,13 +20,13 @@ constexpr std::string_view kLoginSuccess = "LoginResult=success\r\n\n\r\n";
 
 void send_text(httpd_fd *conn, std::string_view text)
 {
-    write_with_timeout(conn->fd, text.data(), static_cast<int>(text.size()), camcgi::kKiropReplyTimeoutMs);
+    write_with_timeout(conn->fd, text.data(), static_cast<int>(text.size()), kKiropReplyTimeoutMs);
 }
 
 // The head this row's output writes itself, with the session's cookie when one is given.
 void send_head(httpd_fd *conn, const char *uid)
 {
-    std::string cookie = uid ? camcgi::uid_cookie_header(conn, uid) : std::string();
+    std::string cookie = uid ? uid_cookie_header(conn, uid) : std::string();
     my_send_headers(conn->fd, 200, "Ok", cookie.empty() ? nullptr : cookie.c_str(), "text/plain", 0);
 }
 
@@ -38,7 +40,7 @@ void refuse(httpd_fd *conn)
 
 void login_request(httpd_fd *conn, const char *user_name)
 {
-    if (!camcgi::kirop_output_start("authentication.cgi")) {
+    if (!kirop_output_start("authentication.cgi")) {
         refuse(conn);
         return;
     }
@@ -47,7 +49,7 @@ void login_request(httpd_fd *conn, const char *user_name)
         refuse(conn);
         return;
     }
-    camcgi::KiropReply reply;
+    KiropReply reply;
     reply.line("LoginResult", "OK");
     reply.line("Challenge", challenge);
     reply.line("Cookie", uid);
@@ -72,7 +74,7 @@ void login(httpd_fd *conn, const char *user_name, const char *login_password)
 extern "C" int g_F_n_AuthenticationCGIIn(const char *method, const char *url, httpd_fd *conn,
                                          const char * /*authorization*/, int content_length)
 {
-    return camcgi::kirop_parse(method, url, conn, content_length, "authentication.cgi");
+    return kirop_parse(method, url, conn, content_length, "authentication.cgi");
 }
 
 extern "C" void g_F_n_AuthenticationCGIOut(const char * /*path*/, httpd_fd *conn)
@@ -101,12 +103,12 @@ extern "C" int g_F_n_KeepaliveCGIIn(const char *, const char *, httpd_fd *, cons
 extern "C" void g_S_KeepaliveSetupCGIOut(const char * /*path*/, httpd_fd *conn)
 {
     // The request's own authentication kept the session alive; the head renewed its cookie.
-    if (!camcgi::kirop_output_start("keepalive.cgi"))
+    if (!kirop_output_start("keepalive.cgi"))
         return;
-    camcgi::KiropReply reply;
+    KiropReply reply;
     reply.line("status", "yes");
     reply.send(conn);
-    camcgi::kirop_end();
+    kirop_end();
 }
 
 extern "C" int g_F_n_VerifyCGIIn(const char *, const char *, httpd_fd *conn, const char *, int)
@@ -118,13 +120,15 @@ extern "C" int g_F_n_VerifyCGIIn(const char *, const char *, httpd_fd *conn, con
 
 extern "C" void g_S_VerifyCGIOut(const char * /*path*/, httpd_fd *conn)
 {
-    if (!camcgi::kirop_output_start("verify.cgi"))
+    if (!kirop_output_start("verify.cgi"))
         return;
     // By the session's rights, not its name: any account may be called "admin".
-    std::optional<uint32_t> level = conn ? camcgi::session_level(conn->uid) : std::nullopt;
+    std::optional<uint32_t> level = conn ? session_level(conn->uid) : std::nullopt;
     bool admin = level && (*level == ACCESS_ADMIN || *level == ACCESS_SUPER);
-    camcgi::KiropReply reply;
+    KiropReply reply;
     reply.line("group", admin ? "admin" : "guest");
     reply.send(conn);
-    camcgi::kirop_end();
+    kirop_end();
 }
+
+}  // namespace camcgi

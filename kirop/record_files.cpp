@@ -9,6 +9,8 @@
 #include <string_view>
 #include <strings.h>
 
+namespace camcgi {
+
 namespace {
 constexpr size_t kMinRecordName = 5;
 constexpr size_t kStampLength = 15;
@@ -190,3 +192,5 @@ extern "C" int s_F_n_CompareRecord(const struct dirent **a, const struct dirent 
     int c = x.compare(y);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
+
+}  // namespace camcgi

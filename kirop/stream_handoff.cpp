@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace camcgi {
+
 namespace {
 // The client socket goes only to a daemon of the camera itself, never to whoever bound the path.
 bool trusted_peer(int sock)
@@ -42,7 +44,6 @@ bool send_with_descriptor(int sock, const AvhsHandoffMsg &msg, int descriptor)
 }
 }  // namespace
 
-namespace camcgi {
 int send_avhs_request(int descriptor, uint32_t profile, uint32_t kind, uint32_t type)
 {
     int sock = create_client_unix_domain_socket(kAvhsSocket);
@@ -59,10 +60,11 @@ int send_avhs_request(int descriptor, uint32_t profile, uint32_t kind, uint32_t 
     int closed = ::close(sock);
     return sent ? closed : -1;
 }
-}  // namespace camcgi
 
 extern "C" int g_S_PassHTTPSpookData(int client, int profile, int type, int kind)
 {
-    return camcgi::send_avhs_request(client, static_cast<uint32_t>(profile), static_cast<uint32_t>(kind),
+    return send_avhs_request(client, static_cast<uint32_t>(profile), static_cast<uint32_t>(kind),
                                      static_cast<uint32_t>(type));
 }
+
+}  // namespace camcgi

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+namespace camcgi {
+
 namespace {
 constexpr char kFirstPrintable = 33;  // "!"
 constexpr char kLastPrintable = 126;  // "~"
@@ -159,3 +161,5 @@ extern "C" int g_F_n_GetUserNum(void)
     Tokens users(token_parsing(nvram_safe_get("user.username").c_str(), ","));
     return users ? users->count : 0;
 }
+
+}  // namespace camcgi

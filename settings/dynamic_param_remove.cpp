@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace camcgi {
+
 namespace {
 
 constexpr int kRemovedTextSize = 8192;
@@ -150,3 +152,5 @@ extern "C" int remove_dynamic_param(const char *list)
 {
     return remove_dynamic_groups(list, true);
 }
+
+}  // namespace camcgi

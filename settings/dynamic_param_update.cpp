@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+namespace camcgi {
+
 int max_count(const DynamicParamTemplate &t)
 {
     if (!t.max_count_key)
@@ -67,3 +69,5 @@ extern "C" int update_dynamic_param(const char *url, httpd_fd *conn)
     }
     return 0;
 }
+
+}  // namespace camcgi

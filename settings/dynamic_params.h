@@ -25,6 +25,7 @@ void sync_preset_parameter(void);
 int sync_privacymask(int index);
 }
 
+namespace camcgi {
 // The instance count the template's max_count_key stores; 0 when it names none.
 int max_count(const DynamicParamTemplate &t);
 // "<group>.<prefix><index>.<field>", or "<group>.<prefix><index>" for a row without a field name.
@@ -42,3 +43,4 @@ void for_each_instance_key(const DynamicParamTemplate &t, const InstanceKeyFn &f
 // The first flavour's removal also re-renders "asp/event.asp" before the event tags
 // and logs its completion.
 int remove_dynamic_groups(const char *list, bool first_flavour);
+}  // namespace camcgi

@@ -21,6 +21,8 @@
 #include <string>
 #include <strings.h>
 
+namespace camcgi {
+
 namespace {
 constexpr size_t kValueMax = 1023;       // values fit the 1,024-byte buffer of a set request
 constexpr size_t kPrivateKeySize = 65;   // the session key as hexadecimal text, with its NUL
@@ -93,7 +95,6 @@ extern "C" int param_nvram_set(const char *key, const char *value)
     return nvram_set(key, value);
 }
 
-namespace camcgi {
 int set_schema_value(void *validator_context, const ParamSchemaRow *row, const char *key, const char *value,
                      char *errbuf)
 {
@@ -135,7 +136,6 @@ void HttpsSwitchRule::finish()
     if (switching_on_ && !port_changed_ && IsValidatePort(nvram_safe_get("HTTPS.Port").c_str(), 1) == CGI_INVALID)
         nvram_set("HTTPS.Enabled", "no");
 }
-}  // namespace camcgi
 
 extern "C" int parameter_set(httpd_fd *conn, const ParamSchemaRow *row, const char *key, const char *value,
                              char *errbuf)
@@ -193,3 +193,5 @@ extern "C" void update_param(httpd_fd *conn)
     if (signed_request && push_hold_again)
         add_param_cgi_response("[AWB_CHANGE]");
 }
+
+}  // namespace camcgi

@@ -12,6 +12,8 @@
 #include <string>
 #include <strings.h>
 
+namespace camcgi {
+
 extern "C" {
 SetParamQueueNode *vg_tSetParamQueue = nullptr;
 }
@@ -82,14 +84,14 @@ extern "C" void g_S_RemoveParam(SetParamQueueNode *node)
 
 extern "C" int g_S_ParameterSet(const ParamSchemaRow *row, const char *key, const char *value, char *errbuf)
 {
-    return camcgi::set_schema_value(nullptr, row, key, value, errbuf);
+    return set_schema_value(nullptr, row, key, value, errbuf);
 }
 
 extern "C" void g_S_UpdateParam(void)
 {
     if (!vg_tSetParamQueue)
         return;
-    camcgi::HttpsSwitchRule https;
+    HttpsSwitchRule https;
     for (const ParamSchemaRow *row = variables; row && row->group && vg_tSetParamQueue; ++row) {
         if (!row->name)
             continue;
@@ -129,3 +131,5 @@ extern "C" int g_F_n_RemoveDynamicParam(const char *list)
 {
     return remove_dynamic_groups(list, false);
 }
+
+}  // namespace camcgi

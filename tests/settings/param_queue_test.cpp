@@ -24,7 +24,7 @@ protected:
     {
         start(settings);
         g_S_InitParamQueue();
-        clear_set_buffers();
+        camcgi::clear_set_buffers();
     }
     void TearDown() override
     {
@@ -78,7 +78,7 @@ TEST_F(ParamQueue, NodesQueueNewestFirstAndOversizedTextsAreRefusedNotCut)
     EXPECT_THAT(queued(), ElementsAre("c.d=-5"));
 
     add_param_cgi_response("[BONJOUR_RESTART]");
-    append_set_error(setparam_result, "a.b", "x");
+    camcgi::append_set_error(setparam_result, "a.b", "x");
     g_S_InitParamQueue();
     EXPECT_THAT(queued(), IsEmpty());
     EXPECT_STREQ(param_cgi_response, "");
