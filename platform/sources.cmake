@@ -1,5 +1,6 @@
 # Sources of platform/, one a line in alphabetical order.
 set(sources
+  avhs_handoff.cpp
   brand_record.cpp
   clock.cpp
   command_runner.cpp
@@ -10,6 +11,7 @@ set(sources
   files.cpp
   firmware.cpp
   firmware_package.cpp
+  ip_address.cpp
   layout_color.cpp
   link_state.cpp
   login_control.cpp
