@@ -1,6 +1,6 @@
-// Stand-ins for the functions of the PTZ layer that the image code calls directly (see
-// camera/stand_ins.h). Each sends its one motor command, as the layer will, and says it is not
-// built.
+// Stand-ins for the functions of the PTZ layer that the image and digital PTZ code call directly
+// (see camera/stand_ins.h). Each motor command sends its one command, as the layer will, and says
+// it is not built; the number validator answers as the platform's will.
 #include "camera/stand_ins.h"
 
 #include "platform/message.h"
@@ -48,6 +48,16 @@ int ptz_camera_reverse(const char *flip, const char *mirror)
 {
     not_built("ptz_camera_reverse");
     return CameraSendMsg(62, mirror ? std::atoi(mirror) : 0, flip ? std::atoi(flip) : 0, 0, 0, 0, 0);
+}
+
+int g_F_n_IsNumStr(const char *text)
+{
+    if (!text || !*text)
+        return 0;
+    for (const char *p = text; *p; ++p)
+        if (*p < '0' || *p > '9')
+            return 0;
+    return 1;
 }
 
 }  // extern "C"

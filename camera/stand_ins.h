@@ -1,4 +1,4 @@
-// Functions of the PTZ layer, not built yet, that the image code calls directly. Building one
+// Functions of the PTZ layer, not built yet, that the image and digital PTZ code call directly. Building one
 // means declaring it in its own family's header, including that header where it is called, and
 // deleting its stand-in here and in camera/stand_ins.cpp (a stand-in left behind fails the link).
 #pragma once
@@ -12,4 +12,6 @@ int g_F_n_PtzGoPosIris(const char *channel, int step);
 int g_F_n_PtzPIrisReverse(const char *channel, int reverse);
 // Motor command 62 with the mirror, then the flip setting; a null text counts as 0.
 int ptz_camera_reverse(const char *flip, const char *mirror);
+// The platform's number-text validator: non-zero when text is one or more decimal digits.
+int g_F_n_IsNumStr(const char *text);
 }

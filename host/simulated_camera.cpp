@@ -16,6 +16,17 @@ struct ScriptedFile {
 const ScriptedFile kScripts[] = {
     {"iwlist ", "wireless_scan.txt"},
 };
+
+// Tools that convert a file: the simulated one writes a copy of its input.
+struct ScriptedCopy {
+    const char *command_prefix;
+    const char *input;
+    const char *output;
+};
+
+const ScriptedCopy kCopies[] = {
+    {"osd_tool -o /tmp/overlay.out /tmp/overlay.gif", "/tmp/overlay.gif", "/tmp/overlay.out"},
+};
 }
 
 void script_simulated_camera(const std::string &sim_dir)
@@ -29,6 +40,11 @@ void script_simulated_camera(const std::string &sim_dir)
         SimCommandReply reply;
         reply.output = text.str();
         sim_script_command(s.command_prefix, reply);
+    }
+    for (const ScriptedCopy &c : kCopies) {
+        SimCommandReply reply;
+        reply.copies.emplace_back(c.input, c.output);
+        sim_script_command(c.command_prefix, reply);
     }
 }
 

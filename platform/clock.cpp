@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -10,6 +13,27 @@ std::atomic<int64_t> g_fake_ms{0};       // monotonic milliseconds of the fake c
 std::atomic<time_t> g_fake_start{0};
 std::atomic<bool> g_skip_sleeps{false};
 std::atomic<int64_t> g_skipped_ms{0};  // slept by skipping, added to the real clock
+
+std::atomic<bool> g_hold{false};
+std::mutex g_held_mutex;
+std::condition_variable g_held_wake;
+std::multiset<int64_t> g_held_until;  // ends of the held sleeps, on the fake clock
+
+// Waits until the fake clock reaches the end of the sleep, or holding is switched off.
+void held_sleep(int64_t ms)
+{
+    std::unique_lock<std::mutex> lock(g_held_mutex);
+    const int64_t until = g_fake_ms.load() + ms;
+    auto mine = g_held_until.insert(until);
+    g_held_wake.wait(lock, [&] { return g_fake_ms.load() >= until || !g_hold.load() || !g_fake.load(); });
+    g_held_until.erase(mine);
+}
+
+void wake_held()
+{
+    { std::lock_guard<std::mutex> lock(g_held_mutex); }
+    g_held_wake.notify_all();
+}
 }
 
 extern "C" time_t get_time(time_t *out)
@@ -45,6 +69,8 @@ void sleep_ms(int64_t ms)
     if (ms <= 0)
         return;
     if (g_fake.load(std::memory_order_acquire)) {
+        if (g_hold.load(std::memory_order_acquire))
+            return held_sleep(ms);
         g_fake_ms.fetch_add(ms);
         std::this_thread::yield();
         return;
@@ -62,11 +88,27 @@ void clock_use_fake(bool on, time_t start_time)
     g_fake_start.store(start_time);
     g_fake_ms.store(0);
     g_fake.store(on, std::memory_order_release);
+    wake_held();
 }
 
 void clock_advance_ms(int64_t ms)
 {
     g_fake_ms.fetch_add(ms);
+    wake_held();
+}
+
+void clock_hold_sleeps(bool on)
+{
+    g_hold.store(on, std::memory_order_release);
+    wake_held();
+}
+
+int64_t clock_next_held_wake_ms()
+{
+    std::lock_guard<std::mutex> lock(g_held_mutex);
+    const int64_t now = g_fake_ms.load();
+    auto next = g_held_until.upper_bound(now);
+    return next == g_held_until.end() ? -1 : *next - now;
 }
 
 void clock_skip_sleeps(bool on)

@@ -15,3 +15,8 @@ void clock_advance_ms(int64_t ms);
 // Quick waits for the simulated camera: the clock runs, but every sleep returns at once and moves
 // the clock on by its length, as if it had slept.
 void clock_skip_sleeps(bool on);
+// Held sleeps (fake clock only): a sleep waits until the clock has been advanced to its end, so a
+// test walks a worker thread through its waits one at a time.
+void clock_hold_sleeps(bool on);
+// What the earliest held sleep that is not yet due still has to wait, in ms; -1 when none is held.
+int64_t clock_next_held_wake_ms();

@@ -60,6 +60,11 @@ int sim_run(const std::string &line, std::string *out)
             make_dirs(dir);
         write_file_atomic(path, content);
     }
+    for (const auto &[from, to] : reply->copies) {
+        std::optional<std::string> input = read_file(from);
+        if (input)
+            write_file_atomic(to, *input);
+    }
     if (out)
         *out = reply->output;
     return reply->exit_code;

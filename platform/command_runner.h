@@ -24,6 +24,8 @@ struct SimCommandReply {
     int exit_code = 0;
     std::string output;
     std::vector<std::pair<std::string, std::string>> files;  // system path, content written by the command
+    std::vector<std::pair<std::string, std::string>> copies;  // system paths: a file the command reads, and
+                                                            // the one it writes as a copy of it
 };
 void sim_script_command(const std::string &prefix, const SimCommandReply &reply);
 void sim_clear_script();

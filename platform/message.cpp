@@ -133,6 +133,25 @@ int change_PhotoSensorMode(const char *mode)
     return 0;
 }
 
+int g_F_nSaveUTF8OSD(const char *text, int length)
+{
+    if (!text || length < 0)
+        return -1;
+    record("g_F_nSaveUTF8OSD", std::string_view(text, strnlen(text, static_cast<size_t>(length))), length);
+    return 0;
+}
+
+void g_S_RemoveUTF8OSD()
+{
+    record("g_S_RemoveUTF8OSD");
+}
+
+int set_pemuriva_default(const char *type)
+{
+    record("set_pemuriva_default", type);
+    return 0;
+}
+
 int create_client_unix_domain_socket(const char *path)
 {
     if (!path)

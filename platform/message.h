@@ -18,9 +18,14 @@ int trigger_icr(const char *mode);
 int trigger_imgctrl(const char *mode);
 int change_PhotoSensorMode(const char *mode);
 int create_client_unix_domain_socket(const char *path);
+// The encoder's UTF-8 on-screen text: stored (length bytes of text) and removed.
+int g_F_nSaveUTF8OSD(const char *text, int length);
+void g_S_RemoveUTF8OSD();
+// Puts one function of the video-analytics add-on ("dis", ...) back to its factory settings.
+int set_pemuriva_default(const char *type);
 
-// With the simulated command backend, calls that go to the motor controller, the video daemons
-// and the IR/ICR hardware are recorded in order as "name arg1 arg2 ..." (the last 10,000, and
+// With the simulated command backend, calls that go to the motor controller, the video daemons,
+// the encoder's text and the IR/ICR hardware are recorded in order as "name arg1 arg2 ..." (the last 10,000, and
 // every one in <root>/.sim/messages.log).
 std::vector<std::string> message_recorded_calls();
 void message_clear_recorded();

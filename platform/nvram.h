@@ -69,6 +69,13 @@ int restore_file_safe_get(const char *buf, const char *key, char *out, int out_s
 // one leaves the keys and groups of the soft-default keep list as they are.
 int restore_defaults(const char *kind);
 void nvram_set_soft_default_keep(const std::vector<std::string> &keys_and_groups);
+// Puts every key of the comma-separated groups (the key itself and keys under "group.") back to
+// its default: it reads its default again, or nothing when it has none. Properties. keys stay.
+// Returns the number of keys that held a value of their own or were deleted.
+int nvram_restore_group_defaults(const char *groups);
+// The platform's image reset: every ImageSource.I0. key and Image.I0.Appearance.Rotation back
+// to its default.
+void set_image_default();
 // Changes the default of key (kept across restarts and both defaults); key then reads it.
 int restore_defaults_nvram_set(const char *key, const char *value);
 void restore_defaults_brand();

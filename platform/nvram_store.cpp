@@ -283,6 +283,25 @@ int restore_defaults(const char *kind)
     return write_store(true);
 }
 
+int nvram_restore_group_defaults(const char *groups)
+{
+    if (!groups || !*groups)
+        return -1;  // an empty list would name every key
+    StoreState &s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto in_groups = [&](const std::string &key) { return !is_property_key(key) && key_in_groups(key, groups); };
+    size_t restored = std::erase_if(s.values, [&](const auto &kv) { return in_groups(kv.first); }) +
+                      std::erase_if(s.deleted, in_groups);
+    if (restored > 0)
+        mark_modified_locked(s);
+    return static_cast<int>(restored);
+}
+
+void set_image_default()
+{
+    nvram_restore_group_defaults("ImageSource.I0,Image.I0.Appearance.Rotation");
+}
+
 void nvram_set_soft_default_keep(const std::vector<std::string> &keys)
 {
     StoreState &s = store();

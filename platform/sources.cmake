@@ -22,6 +22,7 @@ set(sources
   nvram_schema.cpp
   nvram_store.cpp
   path_root.cpp
+  picture_checks.cpp
   platform.cpp
   profile_library.cpp
   reboot.cpp

@@ -1,0 +1,66 @@
+// Digital PTZ of a profile's "ROI" window: the window move, the two workers that move it
+// unattended (a tour through stored window presets and a horizontal auto-pan, one worker per
+// profile and kind), their starters and stoppers, and the editing of a tour's stop list.
+#pragma once
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace camcgi {
+inline constexpr int kDptzProfiles = 4;
+
+// Bit 1 << (n - 1) set: the tour, respectively auto-pan, worker of profile n is to run. Changed
+// one bit at a time (fetch_or, fetch_and), so no other profile's bit is lost; mirrored in decimal
+// in DPTZ.Tour.Status and DPTZ.AutoPan.Status.
+extern std::atomic<int> vg_nTour;
+extern std::atomic<int> vg_nAutoPan;
+
+// The argument of a worker: allocated by its starter, released by the worker.
+struct DptzThreadArg {
+    int speed;            // 1 to 10 (auto-pan); 0 or less gives the slowest step
+    int profile;          // 1 to 4
+    unsigned generation;  // the start it belongs to; a later start of the same kind replaces it
+};
+
+// A named window position, DPTZ.PresetEPos<n>.P<k>.Pos = "<name>:<x>x<y>". A value that does not
+// split that way leaves its parts empty or 0; a coordinate that is not decimal digits stays 0.
+struct DptzPresetPos {
+    std::string name;
+    int x = 0;
+    int y = 0;
+    static DptzPresetPos parse(const std::string &value);
+};
+
+// A tour's stop list, DGuardTour.G<n>.Tour = stops "<preset number>:<dwell seconds>" joined by
+// "|", each kept as stored.
+struct DptzTourList {
+    std::vector<std::string> stops;
+    static DptzTourList read(int profile);  // empty for an empty or unsplittable list
+    std::string text() const;
+};
+
+// Starts the tour (speed 5), respectively the auto-pan, of profile unless its bit is set: fills
+// the sensor size, sets the bit and stores the mask, then starts a detached worker. True when a
+// worker was started.
+bool start_dptz_tour(int profile);
+bool start_dptz_autopan(int profile, int speed);
+// Clears the profile's bit and stores the mask; the worker ends at its next check.
+void stop_dptz_tour(int profile);
+void stop_dptz_autopan(int profile);
+// Workers started and not yet ended, of both kinds.
+int dptz_workers_running();
+}  // namespace camcgi
+
+extern "C" {
+// Stores "<x>x<y>" in Image.I0.Appearance<profile>.Position (with the modified mark when commit is
+// not 0), then tells the watchdog to wait and the streaming daemon to re-read the window.
+void g_S_MoveToEPTPos(int profile, int x, int y, int commit);
+// The same with a position text stored as given, always with the modified mark.
+void g_S_MoveToEPTPosStr(int profile, const char *position);
+// Removes from the profile's tour the stop at index (number -1), or every stop of preset number
+// (index -1), stops the running tour and stores the list. An index out of range changes nothing.
+void g_S_RemovePresetOfTour(int profile, int index, int number);
+// Worker bodies; arg is a DptzThreadArg the worker releases.
+void *g_S_DPTZDoTour(void *arg);
+void *g_S_DPTZDoAutoPan(void *arg);
+}
