@@ -2,6 +2,8 @@
 set(sources
   dptz.cpp
   exposure.cpp
+  image_defaults.cpp
   image_setters.cpp
+  osd_cgis.cpp
   stand_ins.cpp
 )

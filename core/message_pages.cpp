@@ -162,7 +162,7 @@ std::string language_from_url(const char *url)
         if (at > 0 && u[at - 1] != '?' && u[at - 1] != '&')
             continue;  // the tail of another field's name
         std::string_view value = u.substr(at + 4);
-        value = value.substr(0, value.find('&'));
+        value = value.substr(0, value.find('&')).substr(0, kLanguageMax);
         if (!value.empty())
             return std::string(value);
         break;

@@ -18,7 +18,8 @@ void send_cgi_message(httpd_fd *conn, const char *identifier, const char *langua
 // before the dispatcher's head, whatever pages follow.
 void send_cgi_page_head(httpd_fd *conn);
 
-// The language a CGI was asked for: the url's "lng=" field up to the next "&", or "English"
-// when the url has none (or an empty one).
+// The language a CGI was asked for: the url's "lng=" field up to the next "&" and at most
+// kLanguageMax characters, or "English" when the url has none (or an empty one).
+inline constexpr size_t kLanguageMax = 15;
 std::string language_from_url(const char *url);
 }  // namespace camcgi

@@ -8,6 +8,8 @@
 // by name. A row with a marker left answers 404; the marked-rows test lists what is left.
 #include "core/mime_tables.h"
 
+#include "camera/image_defaults.h"
+#include "camera/osd_cgis.h"
 #include "core/http_auth.h"
 #include "core/page_tree.h"
 #include "core/table_fill.h"
@@ -163,11 +165,12 @@ const MimeRowData kCgiRows[] = {
     {"**innerconfig.cgi**", nullptr, nullptr, true, innerparam_cgi_in, param_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
     {"**config.cgi**", "**param.cgi**", nullptr, true, param_cgi_in, param_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
     {"**onvif.cgi**", nullptr, nullptr, true, onvif_cgi_in, onvif_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
-    {"**userdeftext.cgi**", nullptr, nullptr, true, NOT_BUILT(userdeftext_cgi_in), NOT_BUILT(userdeftext_cgi_out), do_param_auth, ACCESS_ADMIN, 0},
+    {"**userdeftext.cgi**", nullptr, nullptr, true, userdeftext_cgi_in, userdeftext_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
     {"**message.cgi**", nullptr, "text/plain", true, NOT_BUILT(message_cgi_in), NOT_BUILT(message_cgi_out), nullptr, 0, 0},
     {"**setparam.cgi**", nullptr, "text/plain", true, setparam_cgi_in, setparam_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
-    {"**overlayimage.cgi**", nullptr, "text/html", true, NOT_BUILT(overlayimage_cgi_in), NOT_BUILT(overlayimage_cgi_out), do_param_auth, ACCESS_SUPER, 0},
-    {"**setosd.cgi**", nullptr, "text/plain", true, NOT_BUILT(setosd_cgi_in), NOT_BUILT(setosd_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    // The picture replaces the camera's overlay: the super user its row names, not the level its fields would give.
+    {"**overlayimage.cgi**", nullptr, "text/html", true, overlayimage_cgi_in, overlayimage_cgi_out, do_auth, ACCESS_SUPER, 0},
+    {"**setosd.cgi**", nullptr, "text/plain", true, setosd_cgi_in, setosd_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**test.cgi**", nullptr, "application/x-javascript", true, NOT_BUILT(test_cgi_in), NOT_BUILT(test_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**ptz.cgi**", nullptr, "text/html", true, NOT_BUILT(ptz_cgi_in), NOT_BUILT(ptz_cgi_out), do_auth, ACCESS_PTZ, 0},
     {"**fisheyectrl.cgi**", nullptr, "text/html", true, NOT_BUILT(fisheyectrl_cgi_in), NOT_BUILT(fisheyectrl_cgi_out), do_auth, ACCESS_PTZ, 0},
@@ -195,7 +198,8 @@ const MimeRowData kCgiRows[] = {
     {"**systemlogdownload.cgi**", nullptr, "application/octet-stream", true, NOT_BUILT(systemlogdownload_cgi_in), NOT_BUILT(systemlogdownload_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**resolution.cgi**", "**imagesize.cgi**", "text/plain", true, NOT_BUILT(imagesize_cgi_in), NOT_BUILT(imagesize_cgi_out), do_auth, ACCESS_VIEWER, 0},
     {"**videostatus.cgi**", nullptr, "text/plain", true, NOT_BUILT(videostatus_cgi_in), NOT_BUILT(videostatus_cgi_out), do_auth, ACCESS_VIEWER, 0},
-    {"**pemurivadefault.cgi**", nullptr, "text/plain", true, NOT_BUILT(pemurivadefault_cgi_in), NOT_BUILT(pemurivadefault_cgi_out), do_auth, ACCESS_VIEWER, 0},
+    // Resetting the analytics is an administrator's change, not a viewer's.
+    {"**pemurivadefault.cgi**", nullptr, "text/plain", true, pemurivadefault_cgi_in, pemurivadefault_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**kvd.cgi**", nullptr, "text/plain", true, NOT_BUILT(kvd_cgi_in), NOT_BUILT(kvd_cgi_out), do_auth, ACCESS_VIEWER, 0},
     {"**image.jpg**", nullptr, nullptr, false, NOT_BUILT(image_jpg_in), nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**image.cgi**", nullptr, nullptr, false, NOT_BUILT(image_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
@@ -239,7 +243,7 @@ const MimeRowData kCgiRows[] = {
     {"**remove.cgi**", nullptr, "text/xml", true, NOT_BUILT(remove_cgi_in), NOT_BUILT(remove_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**mount.cgi**", nullptr, "text/html", true, NOT_BUILT(mount_cgi_in), NOT_BUILT(mount_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**format.cgi**", nullptr, "text/html", true, NOT_BUILT(format_cgi_in), NOT_BUILT(format_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**image_default.cgi**", nullptr, "text/html", true, NOT_BUILT(image_default_cgi_in), NOT_BUILT(image_default_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**image_default.cgi**", nullptr, "text/html", true, image_default_cgi_in, image_default_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**restartcontinuous.cgi**", nullptr, "text/html", true, NOT_BUILT(restartcontinuous_cgi_in), NOT_BUILT(restartcontinuous_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**iscsi.cgi**", nullptr, "text/xml", true, NOT_BUILT(iscsi_cgi_in), NOT_BUILT(iscsi_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**wps.cgi**", nullptr, "text/html", true, NOT_BUILT(wps_cgi_in), NOT_BUILT(wps_cgi_out), do_auth, ACCESS_ADMIN, 0},

@@ -134,9 +134,14 @@ int receive_capped_file(const char *method, const char *url, httpd_fd *conn, int
     return r;
 }
 
-// The folder of the uploaded clip, from the product: an absolute path with no ".." and no
-// control bytes, ending in "/"; empty when the product names no such folder.
-std::string audio_folder()
+bool wants_delete(const char *text)
+{
+    return text && std::strstr(text, "action=delete");
+}
+
+}  // namespace
+
+std::string mtd_folder()
 {
     std::string p = nvram_safe_get("Properties.Hardware.MTDPath");
     if (p.empty() || p[0] != '/' || p.find("..") != std::string::npos)
@@ -148,13 +153,6 @@ std::string audio_folder()
         p += '/';
     return p;
 }
-
-bool wants_delete(const char *text)
-{
-    return text && std::strstr(text, "action=delete");
-}
-
-}  // namespace
 
 UploadLimits upload_limits()
 {
@@ -372,7 +370,7 @@ void uploadfile_cgi_out(const char *, httpd_fd *conn)
 
 int uploadaudio_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *, int content_length)
 {
-    std::string folder = audio_folder();
+    std::string folder = mtd_folder();
     if (folder.empty()) {
         sys_log(LOG_ERR, "uploadaudio: no clip folder (Properties.Hardware.MTDPath)");
         return CGI_FAIL;
@@ -396,7 +394,7 @@ int uploadaudio_cgi_in(const char *method, const char *url, httpd_fd *conn, cons
 void uploadaudio_cgi_out(const char *path, httpd_fd *conn)
 {
     if (wants_delete(path)) {
-        remove_matching_files(audio_folder(), ".wav");
+        remove_matching_files(mtd_folder(), ".wav");
         nvram_set("Audio.UploadFileExist", "no");
         nvram_set("Audio.AlarmOutFile", kDefaultAlarmClip);
     } else {

@@ -83,6 +83,9 @@ void *alloc_upload_buffer(size_t size);
 std::string_view uploaded_file(const httpd_fd *conn);
 // Writes the uploaded file to system_path through a temporary name beside it and a rename.
 bool store_uploaded_file(const httpd_fd *conn, std::string_view system_path, mode_t mode = 0644);
+// The folder the product keeps uploaded clips and pictures in (Properties.Hardware.MTDPath): an
+// absolute path with no ".." and no control bytes, ending in "/"; empty when it names no such folder.
+std::string mtd_folder();
 // Frees the body and clears the upload fields; harmless when there is none.
 void release_upload(httpd_fd *conn);
 }  // namespace camcgi

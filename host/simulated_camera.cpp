@@ -41,11 +41,8 @@ void script_simulated_camera(const std::string &sim_dir)
         reply.output = text.str();
         sim_script_command(s.command_prefix, reply);
     }
-    for (const ScriptedCopy &c : kCopies) {
-        SimCommandReply reply;
-        reply.copies.emplace_back(c.input, c.output);
-        sim_script_command(c.command_prefix, reply);
-    }
+    for (const ScriptedCopy &c : kCopies)
+        sim_script_copy(c.command_prefix, c.input, c.output);
 }
 
 void provide_firmware_test_key(const std::string &sim_dir)

@@ -24,6 +24,10 @@ std::atomic<CommandBackend> g_backend{CommandBackend::real};
 std::mutex g_sim_mutex;
 std::deque<std::string> g_recorded;
 std::vector<std::pair<std::string, SimCommandReply>> g_script;
+struct SimCopy {
+    std::string prefix, from, to;
+};
+std::vector<SimCopy> g_copies;
 
 std::string parent_dir(const std::string &path)
 {
@@ -50,6 +54,13 @@ int sim_run(const std::string &line, std::string *out)
             break;
         }
     }
+    for (const SimCopy &c : g_copies) {
+        if (line.compare(0, c.prefix.size(), c.prefix) != 0)
+            continue;
+        if (std::optional<std::string> input = read_file(c.from))
+            write_file_atomic(c.to, *input);
+        break;
+    }
     if (out)
         out->clear();
     if (!reply)
@@ -59,11 +70,6 @@ int sim_run(const std::string &line, std::string *out)
         if (!dir.empty())
             make_dirs(dir);
         write_file_atomic(path, content);
-    }
-    for (const auto &[from, to] : reply->copies) {
-        std::optional<std::string> input = read_file(from);
-        if (input)
-            write_file_atomic(to, *input);
     }
     if (out)
         *out = reply->output;
@@ -257,10 +263,17 @@ void sim_script_command(const std::string &prefix, const SimCommandReply &reply)
     g_script.emplace_back(prefix, reply);
 }
 
+void sim_script_copy(const std::string &prefix, const std::string &from, const std::string &to)
+{
+    std::lock_guard<std::mutex> lock(g_sim_mutex);
+    g_copies.push_back({prefix, from, to});
+}
+
 void sim_clear_script()
 {
     std::lock_guard<std::mutex> lock(g_sim_mutex);
     g_script.clear();
+    g_copies.clear();
 }
 
 std::vector<std::string> sim_recorded_commands()

@@ -24,10 +24,11 @@ struct SimCommandReply {
     int exit_code = 0;
     std::string output;
     std::vector<std::pair<std::string, std::string>> files;  // system path, content written by the command
-    std::vector<std::pair<std::string, std::string>> copies;  // system paths: a file the command reads, and
-                                                            // the one it writes as a copy of it
 };
 void sim_script_command(const std::string &prefix, const SimCommandReply &reply);
+// A converting tool: a command starting with prefix writes a copy of the file from to the file to
+// (system paths), when from exists, before its reply.
+void sim_script_copy(const std::string &prefix, const std::string &from, const std::string &to);
 void sim_clear_script();
 std::vector<std::string> sim_recorded_commands();
 void sim_clear_recorded();

@@ -27,13 +27,7 @@ namespace camcgi {
 
 namespace {
 
-constexpr size_t kMaxLanguage = 15;
 constexpr char kUpgradeAgent[] = "/pnp/bin/upgradeAgent";
-
-std::string firmware_language(const char *url)
-{
-    return language_from_url(url).substr(0, kMaxLanguage);
-}
 
 std::string firmware_version()
 {
@@ -102,7 +96,7 @@ extern "C" {
 
 int firmwareupgrade_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *, int content_length)
 {
-    std::string language = firmware_language(url);
+    std::string language = language_from_url(url);
     int stopped = 0;
     g_S_HandleFirmwareUpgradeInStart(&stopped);
     int r;
@@ -126,7 +120,7 @@ void firmwareupgrade_cgi_out(const char *url, httpd_fd *conn)
         sys_log(LOG_ERR, "firmwareupgrade_cgi_out : param_cgi_response fail");
         return;
     }
-    std::string language = firmware_language(url);
+    std::string language = language_from_url(url);
     send_cgi_message(conn, "[MSG_WAIT_VERIFYFIRMWARE]", language.c_str());
     int header_length = 0, writer_argument = 0;
     int r = valid_firmware_checksum(conn->cgi_file_start, conn->cgi_file_size, &header_length, &writer_argument);

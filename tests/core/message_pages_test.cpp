@@ -316,6 +316,7 @@ TEST(MessageLanguageTest, TakesTheLngFieldOfTheUrl)
         {"/cgi-bin/upload.cgi?lng=&b=2", "English"},
         {"/cgi-bin/upload.cgi?xlng=TC", "English"},
         {"/cgi-bin/upload.cgi?xlng=TC&lng=SC", "SC"},
+        {"/cgi-bin/upload.cgi?lng=Portuguese_Brazil&b=2", "Portuguese_Braz"},  // at most 15 characters
         {nullptr, "English"},
     };
     for (const auto &c : cases)

@@ -80,6 +80,8 @@ const char *const kCgiAdmin[] = {
     // "virtualinput.cgi" stands before "input.cgi", whose pattern would otherwise take it.
     "**queryptzlogin.cgi**", "**virtualinput.cgi**", "**input.cgi**", "**output.cgi**",
     "**serverreport.cgi**", "**connectionlog.cgi**", "**systemlog.cgi**", "**systemlogdownload.cgi**",
+    // Resetting the analytics demands an administrator (first written for a viewer).
+    "**pemurivadefault.cgi**",
     "**ipfilter.cgi**", "**cmd.cgi**", "**time.cgi**|**date.cgi**", "**port.cgi**",
     "**listcontinuous.cgi**", "**recoverrecordinglist.cgi**", "**list.cgi**",
     "**playcontinuousmp4.cgi**", "**playcontinuous.cgi**", "**playmp4.cgi**", "**play.cgi**",
@@ -91,6 +93,9 @@ const char *const kCgiAdmin[] = {
 
 const char *const kCgiSuper[] = {
     "**autoupdate.cgi**", "**openvpnconfig.cgi**", "**8021xconfig.cgi**",
+    // The overlay picture: the super user of its row, checked as a row's level (first written
+    // with the parameter check, which derives only an administrator for it).
+    "**overlayimage.cgi**",
     "**innerusrgrp.cgi**|**innerpwdgrp.cgi**", "**usrgrp.cgi**|**pwdgrp.cgi**",
     "**hardfactorydefault.cgi**", "**factorydefault.cgi**", "**backup.cgi**", "**restore.cgi**",
     "**restorefile.cgi**", "**reqfwupgrade.cgi**", "**firmwareupgrade.cgi**|**fwupgrade.cgi**",
@@ -116,13 +121,10 @@ const char *const kCgiPtz[] = {
     "**ptzadmin.cgi**", "**ptzparam.cgi**", "**ptzqueue.cgi**", "**ptzdc.cgi**",
 };
 
-const char *const kCgiParamSuper[] = {
-    "**overlayimage.cgi**",
-};
 
 const char *const kCgiViewer[] = {
     "**querylogin.cgi**", "**resolution.cgi**|**imagesize.cgi**", "**videostatus.cgi**",
-    "**pemurivadefault.cgi**", "**kvd.cgi**", "**image.jpg**", "**image.cgi**", "**video.mjpg**",
+    "**kvd.cgi**", "**image.jpg**", "**image.cgi**", "**video.mjpg**",
     // "restart_stream.cgi" stands before "stream.cgi", whose pattern would otherwise take it.
     "**restart_stream.cgi**", "**stream.cgi**", "**jpegvideo.cgi**", "**video.cgi**",
     "**videobase64.cgi**", "**video.sdp**", "**media.sdp**", "**mpeg4_statistics.cgi**",
@@ -323,7 +325,6 @@ TEST(MimeTables, CgiTableAgainstTheListedRows)
                          {kCgiNoAuth, nullptr, 0},
                          {kCgiParamAdmin, do_param_auth, ACCESS_ADMIN},
                          {kCgiPtz, do_auth, ACCESS_PTZ},
-                         {kCgiParamSuper, do_param_auth, ACCESS_SUPER},
                          {kCgiViewer, do_auth, ACCESS_VIEWER}});
 
     const std::map<std::string, std::span<const char *const>> by_mime = {
