@@ -115,3 +115,10 @@ void clock_skip_sleeps(bool on)
 {
     g_skip_sleeps.store(on, std::memory_order_release);
 }
+
+int clock_held_sleeps()
+{
+    std::lock_guard<std::mutex> lock(g_held_mutex);
+    const int64_t now = g_fake_ms.load();
+    return static_cast<int>(std::distance(g_held_until.upper_bound(now), g_held_until.end()));
+}

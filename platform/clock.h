@@ -20,3 +20,5 @@ void clock_skip_sleeps(bool on);
 void clock_hold_sleeps(bool on);
 // What the earliest held sleep that is not yet due still has to wait, in ms; -1 when none is held.
 int64_t clock_next_held_wake_ms();
+// How many held sleeps are not yet due.
+int clock_held_sleeps();
