@@ -306,6 +306,7 @@ void overlayimage_cgi_out(const char *path, httpd_fd *conn)
     nvram_set("OverlayImage.I1.Resolution", resolution);
     handle_osd_change(nullptr, "");
     release_upload(conn);
+    update_www(kOverlayPage, 0);  // the answer shows the picture now stored
     do_file_with_thread(kOverlayPage, conn);
 }
 

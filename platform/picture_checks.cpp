@@ -61,8 +61,11 @@ bool bmp_size(const char *data, int length, int &width, int &height)
     return true;
 }
 
-int parsed(bool ok, int w, int h, int *width, int *height)
+template <typename Reader>
+int parsed(Reader reader, const char *data, int length, int *width, int *height)
 {
+    int w = 0, h = 0;
+    bool ok = reader(data, length, w, h);
     if (width)
         *width = ok ? w : 0;
     if (height)
@@ -86,12 +89,10 @@ extern "C" int check_Bitmap_foramt(const char *data, int length)
 
 extern "C" int g_F_n_ParseGIFResolution(const char *data, int length, int *width, int *height)
 {
-    int w = 0, h = 0;
-    return parsed(gif_size(data, length, w, h), w, h, width, height);
+    return parsed(gif_size, data, length, width, height);
 }
 
 extern "C" int g_F_n_ParseBMPResolution(const char *data, int length, int *width, int *height)
 {
-    int w = 0, h = 0;
-    return parsed(bmp_size(data, length, w, h), w, h, width, height);
+    return parsed(bmp_size, data, length, width, height);
 }

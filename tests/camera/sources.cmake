@@ -3,4 +3,5 @@ set(sources
   dptz_test.cpp
   exposure_test.cpp
   image_setters_test.cpp
+  osd_http_test.cpp
 )
