@@ -2,6 +2,7 @@
 // files of each firmware major version, overlay pictures on a GIF and a BMP platform, and the
 // levels their rows demand.
 #include "tests/camera/camera_host.h"
+#include "tests/support/pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,29 +16,6 @@ const char kOperatorAuth[] = "Authorization: Basic b3A6b3BwYXNz\r\n";  // op:opp
 // An administrator "op" beside the super user "admin".
 const std::vector<std::string> kTwoAccounts = {"user.username=admin,op", "user.password=admin,oppass",
                                                "user.group=administrator,administrator", "user.ptzcontrol=ptz,ptz"};
-
-std::string le16(unsigned v)
-{
-    return {static_cast<char>(v & 0xff), static_cast<char>(v >> 8 & 0xff)};
-}
-std::string le32(uint32_t v)
-{
-    return le16(v & 0xffff) + le16(v >> 16);
-}
-
-std::string gif(unsigned width, unsigned height)
-{
-    return "GIF89a" + le16(width) + le16(height) + std::string("\x80\x00\x00", 3) + std::string(6, '\x7f') +
-           ",\x00\x00\x00\x00" + le16(width) + le16(height) + std::string("\x00\x02\x02\x44\x01\x00;", 8);
-}
-
-std::string bmp(uint32_t width, uint32_t height)
-{
-    std::string pixels(((width * 3 + 3) & ~3u) * height, '\x40');
-    std::string info = le32(40) + le32(width) + le32(height) + le16(1) + le16(24) + le32(0) +
-                       le32(static_cast<uint32_t>(pixels.size())) + le32(2835) + le32(2835) + le32(0) + le32(0);
-    return "BM" + le32(static_cast<uint32_t>(14 + info.size() + pixels.size())) + le32(0) + le32(54) + info + pixels;
-}
 
 bool has(const std::optional<std::string> &text, const std::string &part)
 {

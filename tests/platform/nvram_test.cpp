@@ -397,6 +397,36 @@ TEST_F(NvramStore, RestoreDefaultsKeepsPropertiesAndTheSoftKeepList)
     nvram_set_soft_default_keep({});
 }
 
+TEST_F(NvramStore, TheImageResetPutsItsGroupsBackAndNothingElse)
+{
+    StoreOptions o = options();
+    o.properties = {{"Properties.ImageSource.Sensor", "sony_imx"}, {"ImageSource.I0.Sensor.Gamma", "100"}};
+    ASSERT_TRUE(nvram_open(o));
+    nvram_set("ImageSource.I0.Sensor.Brightness", "70");     // a schema default
+    nvram_set("ImageSource.I0.Sensor.Gamma", "20");          // the product's default
+    nvram_set("ImageSource.I0.Extra", "1");                  // no default: gone
+    nvram_set("ImageSource.I0X.Brightness", "7");            // another group that only starts alike
+    nvram_set("Image.I0.Appearance.Rotation", "90");
+    nvram_set("Image.I0.Appearance.Resolution", "640x480");  // beside it, not in it
+    nvram_set("Properties.ImageSource.Sensor", "ov");
+    char out[8];
+    nvram_delgroup("ImageSource.I0.Sensor.Contrast", out, sizeof out);  // deleted: back as well
+    ASSERT_EQ(nvram_commit(), 0);
+
+    set_image_default();
+    EXPECT_EQ(nvram_safe_get("ImageSource.I0.Sensor.Brightness"), "50");
+    EXPECT_EQ(nvram_safe_get("ImageSource.I0.Sensor.Gamma"), "100");
+    EXPECT_EQ(nvram_get("ImageSource.I0.Extra"), std::nullopt);
+    EXPECT_EQ(nvram_safe_get("ImageSource.I0.Sensor.Contrast"), "50");
+    EXPECT_EQ(nvram_safe_get("ImageSource.I0X.Brightness"), "7");
+    EXPECT_EQ(nvram_safe_get("Image.I0.Appearance.Rotation"), "0");
+    EXPECT_EQ(nvram_safe_get("Image.I0.Appearance.Resolution"), "640x480");
+    EXPECT_EQ(nvram_safe_get("Properties.ImageSource.Sensor"), "ov");
+    EXPECT_EQ(nvram_commit(), 0);
+    EXPECT_EQ(settings_file().find("Brightness=70"), std::string::npos);  // marked modified, so written
+    EXPECT_EQ(nvram_restore_group_defaults(""), -1);  // an empty list names no group, not every key
+}
+
 TEST_F(NvramStore, ChangedDefaultsAreReadKeptAndPersisted)
 {
     ASSERT_TRUE(nvram_open(options()));

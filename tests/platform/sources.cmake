@@ -10,6 +10,7 @@ set(sources
   nvram_format_test.cpp
   nvram_schema_test.cpp
   nvram_test.cpp
+  picture_checks_test.cpp
   platform_test.cpp
   profile_library_test.cpp
   sim_log_test.cpp
