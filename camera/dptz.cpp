@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace camcgi {
 
@@ -101,36 +102,6 @@ bool start_worker(Kind kind, int profile, int speed)
     return true;
 }
 
-// Counts a worker out when its body returns, whichever way.
-struct CountedOut {
-    ~CountedOut() { g_workers.fetch_sub(1, std::memory_order_release); }
-};
-
-// What a running worker knows of the start it belongs to.
-class Worker {
-public:
-    Worker(Kind kind, const DptzThreadArg &arg) : kind_(kind), profile_(arg.profile), generation_(arg.generation) {}
-
-    int profile() const { return profile_; }
-    // No later start of this kind and profile has replaced it.
-    bool current() const { return g_generation[kind_][profile_ - 1].load(std::memory_order_acquire) == generation_; }
-    bool running() const { return (g_kinds[kind_].mask.load(std::memory_order_acquire) & bit_of(profile_)) && current(); }
-    // Ends of its own accord: clears its bit (and stores the mask) unless a successor owns it.
-    void give_up() const
-    {
-        std::lock_guard<std::mutex> lock(g_start_mutex);
-        if (!current())
-            return;
-        g_kinds[kind_].mask.fetch_and(~bit_of(profile_));
-        store_mask_locked(kind_);
-    }
-
-private:
-    Kind kind_;
-    int profile_;
-    unsigned generation_;
-};
-
 // The profile's window and the travel it has inside the sensor's picture.
 struct Window {
     int width = 0, height = 0, x = 0, y = 0;
@@ -155,6 +126,51 @@ int64_t step_period_us(int speed)
 {
     return speed > 0 ? kSlowestStepUs / speed : kSlowestStepUs;
 }
+
+// A worker's start: it takes over its argument (released once read), counts itself out when it
+// ends, and reads its window; one whose window has nowhere to go gives up at once.
+class Worker {
+public:
+    Worker(Kind kind, void *p) : kind_(kind)
+    {
+        std::unique_ptr<DptzThreadArg> arg(static_cast<DptzThreadArg *>(p));
+        if (!arg || !valid_profile(arg->profile))
+            return;
+        profile_ = arg->profile;
+        generation_ = arg->generation;
+        period_us_ = step_period_us(arg->speed);
+        window_.emplace(profile_);
+        if (!window_->usable())
+            give_up();
+    }
+    ~Worker() { g_workers.fetch_sub(1, std::memory_order_release); }
+    Worker(const Worker &) = delete;
+    Worker &operator=(const Worker &) = delete;
+
+    bool started() const { return window_ && window_->usable(); }
+    int profile() const { return profile_; }
+    Window &window() { return *window_; }
+    int64_t period_us() const { return period_us_; }
+    // No later start of this kind and profile has replaced it.
+    bool current() const { return g_generation[kind_][profile_ - 1].load(std::memory_order_acquire) == generation_; }
+    bool running() const { return (g_kinds[kind_].mask.load(std::memory_order_acquire) & bit_of(profile_)) && current(); }
+    // Ends of its own accord: clears its bit (and stores the mask) unless a successor owns it.
+    void give_up() const
+    {
+        std::lock_guard<std::mutex> lock(g_start_mutex);
+        if (!current())
+            return;
+        g_kinds[kind_].mask.fetch_and(~bit_of(profile_));
+        store_mask_locked(kind_);
+    }
+
+private:
+    Kind kind_;
+    int profile_ = 0;
+    unsigned generation_ = 0;
+    int64_t period_us_ = 0;
+    std::optional<Window> window_;
+};
 
 void sleep_us(int64_t us)
 {
@@ -357,25 +373,17 @@ void g_S_RemovePresetOfTour(int profile, int index, int number)
 
 void *g_S_DPTZDoTour(void *p)
 {
-    CountedOut counted;
-    std::unique_ptr<DptzThreadArg> arg(static_cast<DptzThreadArg *>(p));
-    if (!arg || !valid_profile(arg->profile))
+    Worker worker(kTour, p);
+    if (!worker.started())
         return nullptr;
-    Worker worker(kTour, *arg);
     const int n = worker.profile();
-    Window w(n);
-    if (!w.usable()) {
-        worker.give_up();
-        return nullptr;
-    }
-    const int64_t period = step_period_us(arg->speed);
+    Window &w = worker.window();
     std::string list = nvram_safe_get("%s", tour_key(n).c_str()).substr(0, kTourTextMax);
     std::vector<TourStop> stops = list.empty() ? std::vector<TourStop>() : stop_table(n, list);
     if (stops.empty()) {
         worker.give_up();
         return nullptr;
     }
-    arg.reset();
     if (!worker.running())
         return nullptr;
 
@@ -404,26 +412,18 @@ void *g_S_DPTZDoTour(void *p)
         if (!worker.current())
             break;  // replaced: the window is its successor's
         g_S_MoveToEPTPos(n, w.x, w.y, 0);
-        sleep_us(period);
+        sleep_us(worker.period_us());
     } while (worker.running());
     return nullptr;
 }
 
 void *g_S_DPTZDoAutoPan(void *p)
 {
-    CountedOut counted;
-    std::unique_ptr<DptzThreadArg> arg(static_cast<DptzThreadArg *>(p));
-    if (!arg || !valid_profile(arg->profile))
+    Worker worker(kAutoPan, p);
+    if (!worker.started())
         return nullptr;
-    Worker worker(kAutoPan, *arg);
     const int n = worker.profile();
-    Window w(n);
-    if (!w.usable()) {
-        worker.give_up();
-        return nullptr;
-    }
-    const int64_t period = step_period_us(arg->speed);
-    arg.reset();
+    Window &w = worker.window();
     if (worker.running()) {
         int direction = 1;
         do {
@@ -434,7 +434,7 @@ void *g_S_DPTZDoAutoPan(void *p)
             g_S_MoveToEPTPos(n, w.x, w.y, 0);
             if (w.x + w.width >= w.limit || w.x <= 0)
                 direction = -direction;
-            sleep_us(period);
+            sleep_us(worker.period_us());
         } while (worker.running());
     }
     if (worker.current())

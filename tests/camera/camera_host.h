@@ -69,15 +69,7 @@ public:
         }
         return std::nullopt;
     }
-    std::optional<std::string> file(const std::string &system_path) const
-    {
-        std::ifstream in(host.root().path(system_path), std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::optional<std::string> file(const std::string &system_path) const { return host.root().read(system_path); }
     void put(const std::string &system_path, const std::string &content) const
     {
         std::ofstream(host.root().path(system_path), std::ios::binary) << content;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 TempRoot::TempRoot()
@@ -26,4 +28,14 @@ std::string TempRoot::path(std::string_view system_path) const
         p += '/';
     p += system_path;
     return p;
+}
+
+std::optional<std::string> TempRoot::read(std::string_view system_path) const
+{
+    std::ifstream in(path(system_path), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
