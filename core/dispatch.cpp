@@ -1,6 +1,7 @@
 // The first flavour's dispatcher: table choice, row search, authentication, input, head, output.
 #include "core/dispatch.h"
 
+#include "core/file_sender.h"
 #include "core/page_path.h"
 #include "core/page_tree.h"
 #include "core/reply_head.h"
@@ -90,6 +91,9 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     }
     if (!row->output)
         return 200;
+    // A file that cannot be opened is missing: say so before a head promises it.
+    if (row->output == do_file_with_thread && !row_file_opens(path))
+        return 404;
 
     gen_httpd_hdr(row, conn, extra_lines, content_type);
     if (is_playback_url(url)) {

@@ -244,11 +244,32 @@ bool wait_file_senders_idle(int timeout_ms)
     return g_running_idle.wait_for(lock, std::chrono::milliseconds(timeout_ms), [] { return g_running == 0; });
 }
 
-extern "C" void do_file_with_thread(const char *path, httpd_fd *conn)
+namespace {
+// The root request is answered with the root page.
+const char *row_file_path(const char *path)
 {
     if (path && (std::strcmp(path, "/") == 0 || std::strncmp(path, "/?", 2) == 0))
-        path = "index.asp";  // the root request is answered with the root page
-    start_sender(path, conn, Origin::request);
+        return "index.asp";
+    return path;
+}
+}  // namespace
+
+bool row_file_opens(const char *path)
+{
+    path = row_file_path(path);
+    if (!path)
+        return false;
+    std::string_view whole(path);
+    int fd = ::open(open_path(std::string(whole.substr(0, whole.find('?')))).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+extern "C" void do_file_with_thread(const char *path, httpd_fd *conn)
+{
+    start_sender(row_file_path(path), conn, Origin::request);
 }
 
 extern "C" void do_file_with_thread_delete_after(const char *path, httpd_fd *conn)

@@ -33,6 +33,7 @@ int fail(const std::string &why, int status)
 
 int main(int argc, char **argv)
 {
+    setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it is written, into a pipe or a file too
     HostOptionsResult parsed = parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         fprintf(stderr, "camcgi-host: %s\n%s", parsed.error.c_str(), kHostUsage);
@@ -47,13 +48,10 @@ int main(int argc, char **argv)
     PlatformOptions platform;
     platform.simulate = opt.simulate;
     platform.settings = opt.settings;
-    if (!opt.product.empty()) {
-        platform.product_file = product_profile_path(CAMCGI_SOURCE_DIR, opt.product);
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(platform.product_file, ec))
-            return fail("unknown product '" + opt.product + "' (no profile " + platform.product_file + ")", 2);
-    }
+    platform.product_file = product_profile_path(CAMCGI_SOURCE_DIR, opt.product);
     std::error_code ec;
+    if (!std::filesystem::is_regular_file(platform.product_file, ec))
+        return fail("unknown product '" + opt.product + "' (no profile " + platform.product_file + ")", 2);
     std::filesystem::create_directories(opt.root, ec);
     std::filesystem::path root = std::filesystem::absolute(opt.root, ec);
     if (ec || !std::filesystem::is_directory(root, ec))
@@ -63,9 +61,15 @@ int main(int argc, char **argv)
     std::string error;
     if (!platform_start(platform, &error))
         return fail("platform start failed: " + error, 1);
-    if (opt.simulate)
+    if (opt.simulate) {
         script_simulated_camera(CAMCGI_SOURCE_DIR "/sim");
+        if (!start_simulated_pipes(CAMCGI_SOURCE_DIR "/sim", &error)) {
+            platform_stop();
+            return fail("the simulated camera's pipes: " + error, 1);
+        }
+    }
     if (cgi_lib_init() != 0) {
+        stop_simulated_pipes();
         platform_stop();
         return fail("library start failed (cgi_lib_init)", 1);
     }
@@ -96,6 +100,7 @@ int main(int argc, char **argv)
         server.close();
     }
     cgi_lib_uninit();
+    stop_simulated_pipes();
     platform_stop();
     event_loop_close();
     return status;

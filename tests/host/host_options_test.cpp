@@ -18,7 +18,7 @@ TEST(HostOptions, Defaults)
     EXPECT_EQ(r.options.listen_port, 8080);
     EXPECT_EQ(r.options.flavour, Flavour::automatic);
     EXPECT_FALSE(r.options.simulate);
-    EXPECT_EQ(r.options.product, "");
+    EXPECT_EQ(r.options.product, "MD8563");  // the README's default camera
     EXPECT_TRUE(r.options.settings.empty());
     EXPECT_FALSE(r.options.local_tls_front);
     EXPECT_FALSE(r.options.help);

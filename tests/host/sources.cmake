@@ -2,6 +2,7 @@
 set(sources
   browser_test.cpp
   event_loop_test.cpp
+  faults_test.cpp
   head_timeout_test.cpp
   host_options_test.cpp
   host_process_test.cpp
