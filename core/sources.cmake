@@ -2,14 +2,17 @@
 set(sources
   digest_auth.cpp
   dispatch.cpp
+  dispatch_second.cpp
   ej_engine.cpp
   ej_handlers.cpp
   ej_parser.cpp
   escape.cpp
   failed_sends.cpp
+  field_cipher_abi.cpp
   file_sender.cpp
   http_auth.cpp
   lib_init.cpp
+  login_sessions.cpp
   md5.cpp
   message_pages.cpp
   message_tables.cpp
@@ -18,6 +21,7 @@ set(sources
   message_tables_profile.cpp
   message_tables_system.cpp
   mime_tables.cpp
+  mime_tables_second.cpp
   page_generation.cpp
   page_path.cpp
   page_snippets.cpp
@@ -28,6 +32,7 @@ set(sources
   reply_head.cpp
   request_parse.cpp
   setting_readers.cpp
+  stand_ins.cpp
   table_fill.cpp
   token_parsing.cpp
 )

@@ -15,18 +15,6 @@ void not_built(const char *name)
 
 extern "C" {
 
-char *g_F_s_GetPrivateKeyByCookie(const char *, char *)
-{
-    not_built("g_F_s_GetPrivateKeyByCookie");  // no session, so no key: ciphered values are refused
-    return nullptr;
-}
-
-int get_max_profile(void)
-{
-    not_built("get_max_profile");
-    return 0;
-}
-
 int g_S_UpdateONVIFParam(int)
 {
     not_built("g_S_UpdateONVIFParam");

@@ -3,5 +3,6 @@ set(sources
   host_process.cpp
   http_client.cpp
   inproc_host.cpp
+  session_signing.cpp
   temp_root.cpp
 )
