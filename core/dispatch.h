@@ -15,4 +15,6 @@ bool is_page_path(const char *match_text);
 bool dispatch_match_text(const char *path, char *out, size_t size);
 // A file row never names a file outside the page tree.
 bool file_row_confined(const MimeHandlerRow *row, const char *match_text);
+// A file row whose file cannot be opened: the dispatchers answer 404 before any head.
+bool file_row_missing(const MimeHandlerRow *row, const char *path);
 }  // namespace camcgi

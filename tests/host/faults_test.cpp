@@ -61,6 +61,17 @@ TEST_F(Faults, APageOrFileThatCannotBeOpenedIs404)
     EXPECT_EQ(script->body, file_text(host, "/www/js/function.js"));
 }
 
+TEST(FaultsSecondFlavour, AFileThatCannotBeOpenedIs404There)
+{
+    HostProcess host({"--product", "BK3110"});  // the Brask brand: the second flavour and its newui tree
+    ASSERT_TRUE(host.started()) << host.error();
+    for (const char *target : {"/newui/css/nosuch.css", "/newui/css/style.css"}) {
+        std::optional<HttpResponse> r = http_exchange(host.port(), http_get(target));
+        ASSERT_TRUE(r) << target;
+        EXPECT_EQ(r->status, std::string(target).find("nosuch") != std::string::npos ? 404 : 200) << target;
+    }
+}
+
 TEST_F(Faults, AProductNameWithBlanksIsStoredAndMadeAHostName)
 {
     EXPECT_EQ(body(host, "/setparam.cgi?Brand.ProdShortName=Front%20Door"), "OK\r\n");
