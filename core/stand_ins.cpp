@@ -2,26 +2,19 @@
 // core/stand_ins.h). Each does the least its callers need and says it is not built.
 #include "core/stand_ins.h"
 
-#include <cstdio>
-
-namespace {
-void not_built(const char *name)
-{
-    fprintf(stderr, "Debug: %s is not built yet\n", name);
-}
-}  // namespace
+#include "core/table_fill.h"
 
 extern "C" {
 
 int get_max_profile(void)
 {
-    not_built("get_max_profile");  // no video profiles
+    camcgi::stand_in_called("get_max_profile");  // no video profiles
     return 0;
 }
 
 int g_F_n_GetMaxFPSOfProfile(void)
 {
-    not_built("g_F_n_GetMaxFPSOfProfile");
+    camcgi::stand_in_called("g_F_n_GetMaxFPSOfProfile");
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "core/table_fill.h"
 
+#include <cstdio>
+
 namespace camcgi {
 namespace {
 // Built on first use: the tables are filled by initialisers of other files.
@@ -13,6 +15,11 @@ std::vector<MarkedFunction> &marked()
 const std::vector<MarkedFunction> &marked_functions()
 {
     return marked();
+}
+
+void stand_in_called(const char *function)
+{
+    fprintf(stderr, "Debug: %s is not built yet\n", function);
 }
 
 bool is_marked(std::string_view function)
