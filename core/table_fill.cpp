@@ -1,7 +1,5 @@
 #include "core/table_fill.h"
 
-#include <cstdio>
-
 namespace camcgi {
 namespace {
 // Built on first use: the tables are filled by initialisers of other files.
@@ -15,11 +13,6 @@ std::vector<MarkedFunction> &marked()
 const std::vector<MarkedFunction> &marked_functions()
 {
     return marked();
-}
-
-void stand_in_called(const char *function)
-{
-    fprintf(stderr, "Debug: %s is not built yet\n", function);
 }
 
 bool is_marked(std::string_view function)

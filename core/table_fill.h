@@ -53,9 +53,6 @@ const std::vector<MarkedFunction> &marked_functions();
 bool is_marked(std::string_view function);
 void note_marked_function(const char *table, const char *row, const char *function);
 
-// What every stand-in of a direct call into later work does first: says it is not built.
-void stand_in_called(const char *function);
-
 // The function a filled row gets: the one named, or the stand-in for a marker (noted).
 template <typename Fn>
 Fn row_function(const char *table, const char *row, RowFunction<Fn> f)

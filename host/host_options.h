@@ -13,6 +13,7 @@ struct HostOptions {
     uint16_t listen_port = 8080;  // 0 picks a free port
     Flavour flavour = Flavour::automatic;
     bool simulate = false;
+    bool simulated_pipes = true;  // with simulate: the simulated camera makes and reads the daemons' pipes
     std::string product = "MD8563";  // name of a profile in sim/products
     std::map<std::string, std::string> settings;
     bool local_tls_front = false;

@@ -63,7 +63,7 @@ int main(int argc, char **argv)
         return fail("platform start failed: " + error, 1);
     if (opt.simulate) {
         script_simulated_camera(CAMCGI_SOURCE_DIR "/sim");
-        if (!start_simulated_pipes(CAMCGI_SOURCE_DIR "/sim", &error)) {
+        if (opt.simulated_pipes && !start_simulated_pipes(CAMCGI_SOURCE_DIR "/sim", &error)) {
             platform_stop();
             return fail("the simulated camera's pipes: " + error, 1);
         }

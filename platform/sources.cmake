@@ -19,11 +19,13 @@ set(sources
   nvram_store.cpp
   path_root.cpp
   platform.cpp
+  profile_library.cpp
   reboot.cpp
   sensor_mode.cpp
   sim_log.cpp
   syslog.cpp
   timed_io.cpp
   utc_time.cpp
+  window_checks.cpp
   wireless_scan.cpp
 )
