@@ -14,6 +14,7 @@ struct HostOptions {
     Flavour flavour = Flavour::automatic;
     bool simulate = false;
     bool simulated_pipes = true;  // with simulate: the simulated camera makes and reads the daemons' pipes
+    bool fast_waits = false;  // the library's sleeps return at once (the clock moves on by them)
     std::string product = "MD8563";  // name of a profile in sim/products
     std::map<std::string, std::string> settings;
     bool local_tls_front = false;

@@ -2,6 +2,7 @@
 
 #include "platform/command_runner.h"
 #include "platform/files.h"
+#include "platform/firmware_package.h"
 #include "platform/path_root.h"
 #include "platform/sim_log.h"
 
@@ -133,6 +134,19 @@ void script_simulated_camera(const std::string &sim_dir)
         reply.output = text.str();
         sim_script_command(s.command_prefix, reply);
     }
+}
+
+void provide_firmware_test_key(const std::string &sim_dir)
+{
+    if (file_exists(kFirmwarePublicKey))
+        return;
+    std::ifstream in(sim_dir + "/firmware_test_pubkey.pem");
+    if (!in)
+        return;
+    std::ostringstream key;
+    key << in.rdbuf();
+    make_dirs("/etc/firmware");
+    write_file_atomic(kFirmwarePublicKey, key.str());
 }
 
 bool start_simulated_pipes(const std::string &sim_dir, std::string *error)

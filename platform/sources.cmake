@@ -1,12 +1,17 @@
 # Sources of platform/, one a line in alphabetical order.
 set(sources
+  avhs_handoff.cpp
   brand_record.cpp
   clock.cpp
   command_runner.cpp
+  connection.cpp
   crypto.cpp
   field_cipher.cpp
   fifo.cpp
   files.cpp
+  firmware.cpp
+  firmware_package.cpp
+  ip_address.cpp
   layout_color.cpp
   link_state.cpp
   login_control.cpp
