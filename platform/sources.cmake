@@ -1,5 +1,6 @@
 # Sources of platform/, one a line in alphabetical order.
 set(sources
+  account_validators.cpp
   brand_record.cpp
   clock.cpp
   command_runner.cpp
@@ -23,6 +24,7 @@ set(sources
   sensor_mode.cpp
   sim_log.cpp
   syslog.cpp
+  text_match.cpp
   timed_io.cpp
   utc_time.cpp
   wireless_scan.cpp
