@@ -199,6 +199,18 @@ TEST(AccountHttp, RefusalsStoreNothingSendNoNoticeAndStillAnswerOk)
     EXPECT_TRUE(cam.logs_in("admin", "new"));
 }
 
+TEST(AccountHttp, ListsOfUnequalLengthAreRebuiltWithOneEntryPerName)
+{
+    Camera cam(accounts("admin,guest,x", "admin,gpw", "administrator,viewer,viewer,stray", "ptz"));
+    ASSERT_TRUE(cam.started()) << cam.error();
+    const std::string admin = basic("admin", "admin");
+    EXPECT_EQ(cam.body("/usrgrp.cgi?action=update&user=guest&pwd=new&grp=viewer&sgrp=", admin), "OK\r\n");
+    EXPECT_EQ(cam.lists(admin), (Lists{"admin,guest,x", "admin,new,", "administrator,viewer,viewer", "ptz,,"}));
+    EXPECT_TRUE(cam.logs_in("guest", "new"));
+    EXPECT_EQ(cam.body("/usrgrp.cgi?action=remove&user=x", admin), "OK\r\n");
+    EXPECT_EQ(cam.lists(admin), (Lists{"admin,guest", "admin,new", "administrator,viewer", "ptz,"}));
+}
+
 TEST(AccountHttp, OnlyTheSuperUserEditsAccounts)
 {
     Camera cam(accounts("admin,admin2,guest", "admin,admin2pw,guestpw", "administrator,administrator,viewer",
