@@ -14,10 +14,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <strings.h>
-#include <utility>
 #include <vector>
 
 namespace camcgi {
@@ -176,21 +174,31 @@ std::string event_script(int e)
 
 // ---- event servers ----
 
+struct Column {
+    const char *field;
+    int width;
+};
+
 struct ServerKind {
     const char *count_key;
     const char *prefix;         // "EventServers.FTP.F": the server's keys follow its number
     char letter;                // of the server's name in "event_option" lists
     const char *own_selector;
     const char *record[8];      // the record's fields after the number; "" a password, always empty; null ends
+    Column columns[4];          // what the kind's own list shows; a null field ends
 };
 const ServerKind kFtp = {"Properties.DynamicParam.MaxEventServerFTP", "EventServers.FTP.F", 'F', "ftp_option",
-                         {"Name", "Address", "Login", "", "Port", "UploadPath", "Passive", nullptr}};
+                         {"Name", "Address", "Login", "", "Port", "UploadPath", "Passive", nullptr},
+                         {{"Name", 25}, {"Address", 25}, {"Port", 15}, {"UploadPath", 25}}};
 const ServerKind kTcp = {"Properties.DynamicParam.MaxEventServerTCP", "EventServers.TCP.T", 'T', "tcp_option",
-                         {"Name", "Address", "Port", nullptr}};
+                         {"Name", "Address", "Port", nullptr},
+                         {{"Name", 25}, {"Address", 25}, {"Port", 15}, {nullptr, 0}}};
 const ServerKind kHttp = {"Properties.DynamicParam.MaxEventServerHTTP", "EventServers.HTTP.H", 'H', "http_option",
-                          {"Name", "Address", "Login", "", "Proxy", "ProxyPort", "ProxyLogin", ""}};
+                          {"Name", "Address", "Login", "", "Proxy", "ProxyPort", "ProxyLogin", ""},
+                          {{"Name", 25}, {"Address", 35}, {"Proxy", 25}, {nullptr, 0}}};
 const ServerKind kSamba = {"Properties.DynamicParam.MaxEventServerSAMBA", "EventServers.SAMBA.S", 'S',
-                           "samba_option", {"Name", "Address", "Login", "", "Path", nullptr}};
+                           "samba_option", {"Name", "Address", "Login", "", "Path", nullptr},
+                           {{"Name", 25}, {"Address", 25}, {"Path", 25}, {nullptr, 0}}};
 
 std::string server_field(const ServerKind &k, int n, const char *field)
 {
@@ -223,12 +231,16 @@ std::string server_tag(const ServerKind &k, int n)
     return std::string(1, k.letter) + std::to_string(n);
 }
 
-std::string padded_sum(const ServerKind &k, int n, std::initializer_list<std::pair<const char *, int>> columns)
+// The columns of a server's option as one sum of padded texts.
+std::string padded_sum(const ServerKind &k, int n)
 {
     std::string sum;
-    for (const auto &[field, width] : columns)
-        sum += std::string(sum.empty() ? "" : " + ") + "getPaddedString(\"" + js(server_field(k, n, field)) + "\", " +
-               std::to_string(width) + ", true)";
+    for (const Column &c : k.columns) {
+        if (!c.field)
+            break;
+        sum += std::string(sum.empty() ? "" : " + ") + "getPaddedString(\"" + js(server_field(k, n, c.field)) +
+               "\", " + std::to_string(c.width) + ", true)";
+    }
     return sum;
 }
 
@@ -239,6 +251,25 @@ Selector selector_of(const ServerKind &k, const char *word)
     if (strcasecmp(word, k.own_selector) == 0)
         return Selector::own;
     return strcasecmp(word, "event_option") == 0 ? Selector::event : Selector::other;
+}
+
+// The lists that give each server a script of its own (FTP, TCP, network share); nl is what
+// stands between the pieces of a script.
+int script_per_server(FILE *out, int argc, char **argv, const ServerKind &k, const std::string &nl)
+{
+    char *word = nullptr;
+    if (ejArgs(argc, argv, "%s", &word) < 1)
+        return ej_insufficient_args(out);
+    Selector s = selector_of(k, word);
+    for (int n : servers(k)) {
+        if (s == Selector::own)
+            ej_put(out, "<script>" + nl + "var value = " + padded_sum(k, n) + ";" + nl +
+                            option_with_value(server_record(k, n)) + nl + "</script>");
+        else if (s == Selector::event)
+            ej_put(out, "<script>" + nl + option_line(server_tag(k, n), js(server_field(k, n, "Name"))) + nl +
+                            "</script>" + nl);
+    }
+    return 0;
 }
 
 // ---- presets and tours ----
@@ -292,35 +323,12 @@ extern "C" int event(int, FILE *out, int argc, char **argv)
 
 extern "C" int ftpserver(int, FILE *out, int argc, char **argv)
 {
-    char *word = nullptr;
-    if (ejArgs(argc, argv, "%s", &word) < 1)
-        return ej_insufficient_args(out);
-    Selector s = selector_of(kFtp, word);
-    for (int n : servers(kFtp)) {
-        if (s == Selector::own)
-            ej_put(out, "<script>var value = " +
-                            padded_sum(kFtp, n, {{"Name", 25}, {"Address", 25}, {"Port", 15}, {"UploadPath", 25}}) +
-                            ";" + option_with_value(server_record(kFtp, n)) + "</script>");
-        else if (s == Selector::event)
-            ej_put(out, "<script>" + option_line(server_tag(kFtp, n), js(server_field(kFtp, n, "Name"))) + "</script>");
-    }
-    return 0;
+    return script_per_server(out, argc, argv, kFtp, "");
 }
 
 extern "C" int tcpserver(int, FILE *out, int argc, char **argv)
 {
-    char *word = nullptr;
-    if (ejArgs(argc, argv, "%s", &word) < 1)
-        return ej_insufficient_args(out);
-    Selector s = selector_of(kTcp, word);
-    for (int n : servers(kTcp)) {
-        if (s == Selector::own)
-            ej_put(out, "<script>var value = " + padded_sum(kTcp, n, {{"Name", 25}, {"Address", 25}, {"Port", 15}}) +
-                            ";" + option_with_value(server_record(kTcp, n)) + "</script>");
-        else if (s == Selector::event)
-            ej_put(out, "<script>" + option_line(server_tag(kTcp, n), js(server_field(kTcp, n, "Name"))) + "</script>");
-    }
-    return 0;
+    return script_per_server(out, argc, argv, kTcp, "");
 }
 
 extern "C" int httpserver(int, FILE *out, int argc, char **argv)
@@ -335,7 +343,7 @@ extern "C" int httpserver(int, FILE *out, int argc, char **argv)
         page += "array_http_url[" + number + "]=\"" + escape_js_string(server_field(kHttp, n, "Address")) + "\";\n";
         if (s == Selector::own)
             page += "var value" + number + " = " +
-                    padded_sum(kHttp, n, {{"Name", 25}, {"Address", 35}, {"Proxy", 25}}) + ";\ndocument.write(\"<option value='" +
+                    padded_sum(kHttp, n) + ";\ndocument.write(\"<option value='" +
                     js(server_record(kHttp, n)) + "'>\" + value" + number + " + \"</option>\");\n";
         else if (s == Selector::event)
             page += option_line(server_tag(kHttp, n), js(server_field(kHttp, n, "Name"))) + "\n";
@@ -346,19 +354,7 @@ extern "C" int httpserver(int, FILE *out, int argc, char **argv)
 
 extern "C" int sambaserver(int, FILE *out, int argc, char **argv)
 {
-    char *word = nullptr;
-    if (ejArgs(argc, argv, "%s", &word) < 1)
-        return ej_insufficient_args(out);
-    Selector s = selector_of(kSamba, word);
-    for (int n : servers(kSamba)) {
-        if (s == Selector::own)
-            ej_put(out, "<script>\nvar value = " + padded_sum(kSamba, n, {{"Name", 25}, {"Address", 25}, {"Path", 25}}) +
-                            ";\n" + option_with_value(server_record(kSamba, n)) + "\n</script>");
-        else if (s == Selector::event)
-            ej_put(out, "<script>\n" + option_line(server_tag(kSamba, n), js(server_field(kSamba, n, "Name"))) +
-                            "\n</script>\n");
-    }
-    return 0;
+    return script_per_server(out, argc, argv, kSamba, "\n");
 }
 
 extern "C" int tour(int, FILE *out, int argc, char **argv)
