@@ -342,8 +342,7 @@ extern "C" int httpserver(int, FILE *out, int argc, char **argv)
         std::string number = std::to_string(n);
         page += "array_http_url[" + number + "]=\"" + escape_js_string(server_field(kHttp, n, "Address")) + "\";\n";
         if (s == Selector::own)
-            page += "var value" + number + " = " +
-                    padded_sum(kHttp, n) + ";\ndocument.write(\"<option value='" +
+            page += "var value" + number + " = " + padded_sum(kHttp, n) + ";\ndocument.write(\"<option value='" +
                     js(server_record(kHttp, n)) + "'>\" + value" + number + " + \"</option>\");\n";
         else if (s == Selector::event)
             page += option_line(server_tag(kHttp, n), js(server_field(kHttp, n, "Name"))) + "\n";
