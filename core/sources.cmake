@@ -11,6 +11,7 @@ set(sources
   failed_sends.cpp
   field_cipher_abi.cpp
   file_sender.cpp
+  firmware_receive.cpp
   http_auth.cpp
   lib_init.cpp
   login_sessions.cpp
@@ -36,4 +37,5 @@ set(sources
   setting_readers.cpp
   table_fill.cpp
   token_parsing.cpp
+  upload.cpp
 )

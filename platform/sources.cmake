@@ -1,13 +1,18 @@
 # Sources of platform/, one a line in alphabetical order.
 set(sources
   account_validators.cpp
+  avhs_handoff.cpp
   brand_record.cpp
   clock.cpp
   command_runner.cpp
+  connection.cpp
   crypto.cpp
   field_cipher.cpp
   fifo.cpp
   files.cpp
+  firmware.cpp
+  firmware_package.cpp
+  ip_address.cpp
   layout_color.cpp
   link_state.cpp
   login_control.cpp
@@ -27,5 +32,6 @@ set(sources
   text_match.cpp
   timed_io.cpp
   utc_time.cpp
+  window_checks.cpp
   wireless_scan.cpp
 )

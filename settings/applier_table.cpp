@@ -9,6 +9,7 @@
 #include "core/table_fill.h"
 #include "settings/applier_text.h"
 #include "settings/appliers.h"
+#include "settings/appliers_image.h"
 #include "settings/pipeline.h"
 
 #include <iterator>
@@ -71,7 +72,7 @@ const ApplierRow kRows[] = {
      "OverlayImage.|Image.I0.Text.|Image.I1.Text.|Image.I2.Text.|Image.I3.Text.|Image.I0.Overlay.",
      "Image.DateFormat|Image.OwnDateFormat|Image.OwnDateFormatEnabled|Image.TimeFormat|Image.OwnTimeFormat|"
      "Image.OwnTimeFormatEnabled|Image.UserDefStringEnabled",
-     check_change, NOT_BUILT(set_osd), "set_osd_string"},
+     check_change, set_osd, "set_osd_string"},
     {nullptr, "Audio.|", "AudioSource.A0.BitRate|AudioSource.A0.SampleRate|AudioSource.A0.AudioEncoding",
      check_change, set_audio_reconfig, "set_audio_reconfig"},
     {nullptr,
@@ -113,10 +114,10 @@ const ApplierRow kRows[] = {
      "ImageSource.I0.Sensor.CustomizeMaxShutter2|ImageSource.I0.Sensor.CustomizeMinShutter3|"
      "ImageSource.I0.Sensor.CustomizeMaxShutter3|ImageSource.I0.Sensor.OutdoorShortMaxExposure|"
      "ImageSource.I0.Sensor.ShortExposureTime",
-     check_change, NOT_BUILT(set_exposurecontrol), "set_exposurecontrol"},
+     check_change, set_exposurecontrol, "set_exposurecontrol"},
     {nullptr, "ImageSource.I0.Sensor.|ImageSource.I0.IrisControl.|ImageSource.I0.Video.", nullptr, check_change,
-     NOT_BUILT(set_sensor), "set_sensor"},
-    {nullptr, nullptr, "Motor.Iris.HomeCount|Motor.Iris.Reverse", check_change, NOT_BUILT(g_F_n_SetIrisPos), "set_iris_pos"},
+     set_sensor, "set_sensor"},
+    {nullptr, nullptr, "Motor.Iris.HomeCount|Motor.Iris.Reverse", check_change, g_F_n_SetIrisPos, "set_iris_pos"},
     {nullptr, nullptr,
      "ImageSource.I0.DayNight.ICR|ImageSource.I0.DayNight.PhotoSensorMode|IR.MaxPwmDuty|IR.Strength|"
      "ImageSource.I0.DayNight.IcrOnThreshold|ImageSource.I0.DayNight.IcrOffThreshold|"
@@ -125,12 +126,12 @@ const ApplierRow kRows[] = {
     {nullptr, nullptr,
      "ImageSource.I0.DayNight.ImgCtrl|ImageSource.I0.DayNight.ImgCtrlBWThreshold|"
      "ImageSource.I0.DayNight.ImgCtrlColorThreshold|ImageSource.I0.DayNight.ImgCtrlEffectTime",
-     check_change, NOT_BUILT(set_imgctrl), "set_imgctrl"},
+     check_change, set_imgctrl, "set_imgctrl"},
     {nullptr, nullptr,
      "ImageSource.I0.DayNight.IrCutFilter|IR.MaxPwmDuty|IR.Strength|ImageSource.I0.DayNight.IROnThreshold|"
      "ImageSource.I0.DayNight.IROffThreshold|ImageSource.I0.DayNight.IREffectTime",
-     check_change, NOT_BUILT(set_ir), "set_ir"},
-    {nullptr, nullptr, "Image.I0.Appearance.Rotation", check_change, NOT_BUILT(set_rotation), "set_rotation"},
+     check_change, set_ir, "set_ir"},
+    {nullptr, nullptr, "Image.I0.Appearance.Rotation", check_change, set_rotation, "set_rotation"},
     {nullptr, nullptr,
      "AudioSource.A0.InputGain|AudioSource.A0.InputType|AudioSource.A0.OutputGain|AudioSource.A0.MuteOnPT|"
      "Audio.A0.Enabled|Audio.A0.SpeakerOut|Audio.DuplexMode",
@@ -151,14 +152,14 @@ const ApplierRow kRows[] = {
     {nullptr, nullptr, "AudioSource.A0.AlarmLevel|EventDetection.AudioDetection", check_change, set_audiodetection,
      "set_audiodetection"},
     {nullptr, "Network.SNMP.", nullptr, check_change, set_SNMP, "set_SNMP"},
-    {nullptr, "FaceDetection.|VideoAnalytics.FD.", "EventDetection.FaceDetection", check_change, NOT_BUILT(set_facedetection),
+    {nullptr, "FaceDetection.|VideoAnalytics.FD.", "EventDetection.FaceDetection", check_change, set_facedetection,
      "set_facedetection"},
     {nullptr, "VMDWindow.|VideoAnalytics.OD.", "EventDetection.PemuriOD", check_change, set_vmdwindow,
      "set_vmdwindow"},
     {nullptr, "VideoAnalytics.DIS.", nullptr, check_change, set_DIS, "set_dis"},
     {nullptr, "OpenVPN.", nullptr, check_change, set_openvpn, "set_openvpn"},
     {nullptr, "Network.QoS.", nullptr, check_change, set_QoS, "set_QoS"},
-    {nullptr, nullptr, "Motor.Mount.Type", check_change, NOT_BUILT(set_mount_type), "set_mount_type"},
+    {nullptr, nullptr, "Motor.Mount.Type", check_change, set_mount_type, "set_mount_type"},
     {nullptr, nullptr, "ContinuousRecording.C1.RecordPath", check_change, NOT_BUILT(set_continuousrecordingpath),
      "set_continuousrecordingpath"},
     {nullptr, nullptr, "ContinuousRecording.Enabled", check_change, NOT_BUILT(set_continuousrecordingpath),

@@ -45,12 +45,6 @@ int g_S_GenerateOpenVPNConfig(void)
     return 0;
 }
 
-int g_F_n_SetPrivacyMaskEnable(int)
-{
-    not_built("g_F_n_SetPrivacyMaskEnable");
-    return 0;
-}
-
 int update_still_image(void)
 {
     not_built("update_still_image");  // nothing streams still images yet
@@ -85,6 +79,12 @@ int g_F_n_SetFisheyeDefault(void)
 {
     not_built("g_F_n_SetFisheyeDefault");
     return 0;
+}
+
+void sd_control(const char *command, int)
+{
+    fprintf(stderr, "Debug: sd_control is not built yet\n");
+    calls().add(std::string("sd_control ") + (command ? command : ""));
 }
 
 }  // extern "C"

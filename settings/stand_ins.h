@@ -24,8 +24,9 @@ int g_F_n_SetFisheyeDefault(void);
 int generate_pass_from_mac(void);
 // OpenVPN files: writes the VPN client configuration.
 int g_S_GenerateOpenVPNConfig(void);
-// Image setters: switches one privacy mask off in the sensor driver.
-int g_F_n_SetPrivacyMaskEnable(int index);
+// SD card: "umount" or "mount" the card (the upgrade's recovery remounts it); recorded as
+// "sd_control <command>".
+void sd_control(const char *command, int unused);
 }
 
 // The stand-ins called so far, in order ("name", or "name key value" for the dewarp checks),

@@ -76,6 +76,7 @@ TEST_F(ProfileListsTest, TheSelectorOnFirmwareSixIsInCapitalsAndItsPathsKeepTheN
 TEST_F(ProfileListsTest, OlderFirmwareShowsRegionsAndSizesAndLowerCasePaths)
 {
     set("Properties.Firmware.SoftwareVersion", "5.2.1");
+    set("ImageSource.I0.Video.DetectedType", "pal");  // CIF is 352x288
     std::string page = expand("<% write_profile(x); %>");
     EXPECT_THAT(page, HasSubstr("<OPTION VALUE=\"1\"> H264 / 1920X1080</OPTION>\n"));  // the size is the name
     EXPECT_THAT(page, HasSubstr("<OPTION VALUE=\"3\">ROI/PATH MJPEG / CIF (352X288)</OPTION>\n"));
