@@ -32,13 +32,7 @@ int rotation()
 int parse_request(const char *method, const char *url, httpd_fd *conn, const char *authorization,
                   int content_length, const char *name)
 {
-    int r = cgi_in(method, url, conn, content_length, name);
-    if (r != CGI_DONE || !conn || conn->fd < 0)
-        return r;
-    int access = check_redirect_access(url, conn, authorization);
-    if (access != CGI_DONE)
-        init_cgi(nullptr);
-    return access;
+    return check_redirect_page(cgi_in(method, url, conn, content_length, name), url, conn, authorization);
 }
 
 void write_text(httpd_fd *conn, const char *text)

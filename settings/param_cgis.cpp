@@ -74,24 +74,12 @@ void short_answer(httpd_fd *conn)
     }
 }
 
-// A page the answer will be is sent only to a caller whose level reaches the page's own row;
-// otherwise the request is refused (401 or 404 written) before anything is changed.
-int check_redirect_page(int result, const char *url, httpd_fd *conn, const char *authorization)
-{
-    if (result != CGI_DONE || !conn || conn->fd < 0 || same_nocase(get_cgi("action"), "list"))
-        return result;  // a list sends no page, and the camera's own requests have no client
-    int access = check_redirect_access(url, conn, authorization);
-    if (access == CGI_DONE)
-        return result;
-    init_cgi(nullptr);
-    take_listing_caller_is_admin();
-    return access;
-}
-
 // With a "redirect" field naming a page the answer is that page.
 void redirect_answer(httpd_fd *conn, const char *redirect)
 {
-    if (redirect_names_page(redirect) && restart_pending()) {
+    if (!redirect_names_page(redirect))
+        return;
+    if (restart_pending()) {
         prepare_restart_page();
         do_file_with_thread("asp/autoredirect.asp", conn);
         return;
@@ -105,12 +93,18 @@ bool redirect_names_page(const char *redirect)
     return redirect && !same_nocase(redirect, "none") && (std::strstr(redirect, ".html") || std::strstr(redirect, ".asp"));
 }
 
-int check_redirect_access(const char *url, httpd_fd *conn, const char *authorization)
+int check_redirect_page(int result, const char *url, httpd_fd *conn, const char *authorization)
 {
+    if (result != CGI_DONE || !conn || conn->fd < 0 || same_nocase(get_cgi("action"), "list"))
+        return result;  // a list sends no page, and the camera's own requests have no client
     const char *redirect = get_cgi("redirect");
     if (!redirect_names_page(redirect))
-        return CGI_DONE;
+        return result;
     int access = check_page_access(redirect, url, conn, authorization);
+    if (access == CGI_DONE)
+        return result;
+    init_cgi(nullptr);
+    take_listing_caller_is_admin();
     return access == CGI_FAIL ? CGI_INVALID : access;  // answered either way
 }
 

@@ -18,13 +18,12 @@ int innerparam_cgi_in(const char *method, const char *url, httpd_fd *conn, const
 }
 
 namespace camcgi {
-// A "redirect" field that names a page to answer with: not "none" (any case), holding ".html" or
-// ".asp".
+// A "redirect" field names a page to answer with: it is not "none" and holds ".html" or ".asp".
 bool redirect_names_page(const char *redirect);
-// 1000 when the key table's "redirect" names no page, or one whose own row the caller's level
-// reaches; otherwise the refusal (401, or 404 for a name outside the page tree) is written and
-// 1003 or 1014 returned. The key table is left as it is.
-int check_redirect_access(const char *url, httpd_fd *conn, const char *authorization);
-// Sends the page a "redirect" field names, when it lies inside the page tree; nothing otherwise.
+// A page the answer will be is sent only to a caller whose level reaches the page's own row;
+// otherwise the request is refused (401 or 404 written, the key table cleared) before anything
+// is changed. result is the input function's; the checked result is returned.
+int check_redirect_page(int result, const char *url, httpd_fd *conn, const char *authorization);
+// Sends the page a "redirect" field names, when it lies inside the page tree.
 void send_redirect_page(httpd_fd *conn, const char *redirect);
 }  // namespace camcgi
