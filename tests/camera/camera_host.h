@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -85,11 +87,17 @@ public:
                     own_lines_[pipe].push_back(line);
             return own_lines_[pipe];
         }
-        Lines lines;
+        // The host logs what it reads a little later: a mark written now is logged after every
+        // line written before it, so once it shows, the list is whole up to this call.
         const std::string prefix = pipe + " ";
+        const std::string mark = std::string(kMark) + std::to_string(++marks_);
+        bool marked = write_line(pipe, mark) && wait_until([&] { return contains(log("/.sim/messages.log"), prefix + mark); });
+        Lines lines;
         for (const std::string &line : log("/.sim/messages.log"))
-            if (line.compare(0, prefix.size(), prefix) == 0)
+            if (line.compare(0, prefix.size(), prefix) == 0 && line.compare(prefix.size(), std::strlen(kMark), kMark) != 0)
                 lines.push_back(line.substr(prefix.size()));
+        if (!marked)
+            lines.push_back("<the pipe's reader did not catch up>");
         return lines;
     }
     // Waits until the pipe's daemon has received exactly these lines.
@@ -112,6 +120,23 @@ public:
 
 private:
     static constexpr const char *kPipes[] = {"/tmp/stream", "/tmp/gpio_ctrl", "/tmp/wdt_fifo"};
+    static constexpr const char kMark[] = "#test-mark ";  // no daemon line starts so
+
+    static bool contains(const Lines &lines, const std::string &line)
+    {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    // One line written to the pipe as another writer would, without blocking.
+    bool write_line(const std::string &pipe, const std::string &line) const
+    {
+        int fd = ::open(host.root().path(pipe).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        std::string text = line + "\n";
+        bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(fd);
+        return written;
+    }
 
     static std::vector<std::string> arguments(const std::vector<std::string> &sets, const char *product)
     {
@@ -126,4 +151,5 @@ private:
 
     std::map<std::string, int> own_;
     std::map<std::string, Lines> own_lines_;
+    int marks_ = 0;
 };
