@@ -20,6 +20,22 @@ std::string bmp_with(uint32_t width, int32_t height, size_t at, const std::strin
     return bmp(width, static_cast<uint32_t>(height < 0 ? -height : height)).replace(at, field.size(), field);
 }
 
+// Each case is accepted exactly when it has a size, and the parser reads that size (0, 0 else).
+template <size_t N>
+void expect_cases(const PictureCase (&cases)[N], int (*check)(const char *, int),
+                  int (*parse)(const char *, int, int *, int *))
+{
+    for (const PictureCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int length = static_cast<int>(c.bytes.size());
+        EXPECT_EQ(check(c.bytes.data(), length) != 0, c.width > 0);
+        int w = -1, h = -1;
+        EXPECT_EQ(parse(c.bytes.data(), length, &w, &h), c.width > 0 ? 0 : -1);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+    }
+}
+
 TEST(PictureChecks, GifHeaders)
 {
     const PictureCase cases[] = {
@@ -33,15 +49,7 @@ TEST(PictureChecks, GifHeaders)
         {"a BMP", bmp(4, 4), 0, 0},
         {"nothing", "", 0, 0},
     };
-    for (const PictureCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        const int length = static_cast<int>(c.bytes.size());
-        EXPECT_EQ(check_GIF_foramt(c.bytes.data(), length) != 0, c.width > 0);
-        int w = -1, h = -1;
-        EXPECT_EQ(g_F_n_ParseGIFResolution(c.bytes.data(), length, &w, &h), c.width > 0 ? 0 : -1);
-        EXPECT_EQ(w, c.width);
-        EXPECT_EQ(h, c.height);
-    }
+    expect_cases(cases, check_GIF_foramt, g_F_n_ParseGIFResolution);
 }
 
 TEST(PictureChecks, BmpHeaders)
@@ -62,15 +70,7 @@ TEST(PictureChecks, BmpHeaders)
         {"another signature", "BA" + bmp(8, 8).substr(2), 0, 0},
         {"a GIF", gif(8, 8), 0, 0},
     };
-    for (const PictureCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        const int length = static_cast<int>(c.bytes.size());
-        EXPECT_EQ(check_Bitmap_foramt(c.bytes.data(), length) != 0, c.width > 0);
-        int w = -1, h = -1;
-        EXPECT_EQ(g_F_n_ParseBMPResolution(c.bytes.data(), length, &w, &h), c.width > 0 ? 0 : -1);
-        EXPECT_EQ(w, c.width);
-        EXPECT_EQ(h, c.height);
-    }
+    expect_cases(cases, check_Bitmap_foramt, g_F_n_ParseBMPResolution);
     EXPECT_EQ(check_Bitmap_foramt(nullptr, 100), 0);
 }
 
