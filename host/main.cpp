@@ -6,6 +6,7 @@
 #include "host/library_dispatch.h"
 #include "host/simulated_camera.h"
 #include "platform/platform.h"
+#include "sim/camera_tools.h"
 #include "sim/streaming_daemon.h"
 
 #include <csignal>
@@ -65,12 +66,15 @@ int main(int argc, char **argv)
     if (!platform_start(platform, &error))
         return fail("platform start failed: " + error, 1);
     SimStreamingDaemon streaming_daemon;
+    SimCameraTools camera_tools;
     if (opt.simulate) {
         script_simulated_camera(CAMCGI_SOURCE_DIR "/sim");
+        camera_tools.start();
         if (!streaming_daemon.start(&error))
             fprintf(stderr, "camcgi-host: warning: %s\n", error.c_str());
     }
     if (cgi_lib_init() != 0) {
+        camera_tools.stop();
         streaming_daemon.stop();
         platform_stop();
         return fail("library start failed (cgi_lib_init)", 1);
@@ -102,6 +106,7 @@ int main(int argc, char **argv)
         server.close();
     }
     cgi_lib_uninit();
+    camera_tools.stop();
     streaming_daemon.stop();
     platform_stop();
     event_loop_close();

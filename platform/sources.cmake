@@ -1,7 +1,10 @@
 # Sources of platform/, one a line in alphabetical order.
 set(sources
+  admin_tools.cpp
   avhs_handoff.cpp
+  backup_cipher.cpp
   brand_record.cpp
+  certificates.cpp
   clock.cpp
   command_runner.cpp
   crypto.cpp
@@ -18,13 +21,16 @@ set(sources
   nvram_profile.cpp
   nvram_schema.cpp
   nvram_store.cpp
+  openvpn_config.cpp
   path_root.cpp
   platform.cpp
+  private_files.cpp
   profile_library.cpp
   reboot.cpp
   sensor_mode.cpp
   sim_log.cpp
   syslog.cpp
+  system_time.cpp
   timed_io.cpp
   utc_time.cpp
   window_checks.cpp

@@ -16,6 +16,7 @@ int firmware_major();
 // Kills (signal 9) every process whose "ps -w" line holds both words, through one shell pipeline
 // that waits for the kill. The words are the system's own, never outside input.
 int kill_processes_matching(const char *first, const char *second);
+int kill_processes_matching(const char *word);  // lines that hold word
 // "rm -f <dir>/*<suffix>": removes the files of dir, not its folders or dot files, whose names
 // end in suffix. A dir that is empty names nothing and removes nothing.
 void remove_matching_files(const std::string &dir, std::string_view suffix);

@@ -1,9 +1,12 @@
 # Sources of settings/, one a line in alphabetical order.
 set(sources
+  admin_replies.cpp
   applier_table.cpp
   appliers_image.cpp
   appliers_network.cpp
   appliers_stream.cpp
+  backup_restore.cpp
+  certificates.cpp
   change_handler_table.cpp
   config_mng.cpp
   default_stream.cpp
@@ -18,7 +21,9 @@ set(sources
   handlers_services.cpp
   handlers_stream.cpp
   image_validators.cpp
+  ip_filter.cpp
   listing_rights.cpp
+  maintenance_cgis.cpp
   onvif_profiles.cpp
   page_reload.cpp
   param_cgis.cpp
@@ -31,6 +36,7 @@ set(sources
   regex_cache.cpp
   rotation.cpp
   set_buffers.cpp
+  small_cgis.cpp
   stand_ins.cpp
   stream_handoff.cpp
 )

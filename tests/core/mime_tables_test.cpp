@@ -80,6 +80,7 @@ const char *const kCgiAdmin[] = {
     // "virtualinput.cgi" stands before "input.cgi", whose pattern would otherwise take it.
     "**queryptzlogin.cgi**", "**virtualinput.cgi**", "**input.cgi**", "**output.cgi**",
     "**serverreport.cgi**", "**connectionlog.cgi**", "**systemlog.cgi**", "**systemlogdownload.cgi**",
+    "**kvd.cgi**",  // it sets where the camera's recordings go: an administrator's setting
     "**ipfilter.cgi**", "**cmd.cgi**", "**time.cgi**|**date.cgi**", "**port.cgi**",
     "**listcontinuous.cgi**", "**recoverrecordinglist.cgi**", "**list.cgi**",
     "**playcontinuousmp4.cgi**", "**playcontinuous.cgi**", "**playmp4.cgi**", "**play.cgi**",
@@ -122,7 +123,7 @@ const char *const kCgiParamSuper[] = {
 
 const char *const kCgiViewer[] = {
     "**querylogin.cgi**", "**resolution.cgi**|**imagesize.cgi**", "**videostatus.cgi**",
-    "**pemurivadefault.cgi**", "**kvd.cgi**", "**image.jpg**", "**image.cgi**", "**video.mjpg**",
+    "**pemurivadefault.cgi**", "**image.jpg**", "**image.cgi**", "**video.mjpg**",
     // "restart_stream.cgi" stands before "stream.cgi", whose pattern would otherwise take it.
     "**restart_stream.cgi**", "**stream.cgi**", "**jpegvideo.cgi**", "**video.cgi**",
     "**videobase64.cgi**", "**video.sdp**", "**media.sdp**", "**mpeg4_statistics.cgi**",
