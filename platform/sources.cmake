@@ -7,10 +7,13 @@ set(sources
   certificates.cpp
   clock.cpp
   command_runner.cpp
+  connection.cpp
   crypto.cpp
   field_cipher.cpp
   fifo.cpp
   files.cpp
+  firmware.cpp
+  firmware_package.cpp
   ip_address.cpp
   layout_color.cpp
   link_state.cpp
