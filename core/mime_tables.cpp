@@ -21,6 +21,7 @@
 #include "settings/onvif_profiles.h"
 #include "settings/param_cgis.h"
 #include "settings/small_cgis.h"
+#include "settings/vpn_8021x.h"
 
 #include <iterator>
 
@@ -163,8 +164,8 @@ const MimeRowData kCgiRows[] = {
     {"**innerconfigptz.cgi**", nullptr, nullptr, true, innerparam_cgi_in, NOT_BUILT(ptzconfig_cgi_out), do_param_auth, ACCESS_ADMIN, 0},
     {"**getparam.cgi**", nullptr, "text/plain", true, getparam_cgi_in, getparam_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
     {"**configptz.cgi**", "**ptzconfig.cgi**", "text/html", true, NOT_BUILT(ptzconfig_cgi_in), NOT_BUILT(ptzconfig_cgi_out), do_auth, ACCESS_PTZ, 0},
-    {"**openvpnconfig.cgi**", nullptr, "text/html", true, NOT_BUILT(openvpnconfig_cgi_in), NOT_BUILT(openvpnconfig_cgi_out), do_auth, ACCESS_SUPER, 0},
-    {"**8021xconfig.cgi**", nullptr, "text/html", true, NOT_BUILT(IEEE8021Xconfig_cgi_in), NOT_BUILT(IEEE8021Xconfig_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**openvpnconfig.cgi**", nullptr, "text/html", true, openvpnconfig_cgi_in, openvpnconfig_cgi_out, do_auth, ACCESS_SUPER, 0},
+    {"**8021xconfig.cgi**", nullptr, "text/html", true, IEEE8021Xconfig_cgi_in, IEEE8021Xconfig_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**innerconfig.cgi**", nullptr, nullptr, true, innerparam_cgi_in, param_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
     {"**config.cgi**", "**param.cgi**", nullptr, true, param_cgi_in, param_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
     {"**onvif.cgi**", nullptr, nullptr, true, onvif_cgi_in, onvif_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
@@ -189,8 +190,8 @@ const MimeRowData kCgiRows[] = {
     {"**hardfactorydefault.cgi**", nullptr, "text/html", true, hardfactorydefault_cgi_in, hardfactorydefault_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**factorydefault.cgi**", nullptr, "text/html", true, factorydefault_cgi_in, factorydefault_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**backup.cgi**", nullptr, "application/octet-stream", false, backup_cgi_in, backup_cgi_out, do_auth, ACCESS_SUPER, 0},
-    {"**restore.cgi**", nullptr, "text/html", true, NOT_BUILT(restore_cgi_in), NOT_BUILT(restore_cgi_out), do_auth, ACCESS_SUPER, 0},
-    {"**restorefile.cgi**", nullptr, "text/plain", true, NOT_BUILT(restorefile_cgi_in), NOT_BUILT(restorefile_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**restore.cgi**", nullptr, "text/html", true, restore_cgi_in, restore_cgi_out, do_auth, ACCESS_SUPER, 0},
+    {"**restorefile.cgi**", nullptr, "text/plain", true, restorefile_cgi_in, restorefile_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**reqfwupgrade.cgi**", nullptr, "text/html", true, pnp_firmwareupgrade_cgi_in, nullptr, do_auth, ACCESS_SUPER, 0},
     {"**firmwareupgrade.cgi**", "**fwupgrade.cgi**", "text/html", true, firmwareupgrade_cgi_in, firmwareupgrade_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**reboot.cgi**", "**restart.cgi**", "text/html", true, restart_cgi_in, restart_cgi_out, do_auth, ACCESS_SUPER, 0},
@@ -256,7 +257,7 @@ const MimeRowData kCgiRows[] = {
     {"**sslcertificate.cgi**", nullptr, "text/html", false, sslcertificate_cgi_in, sslcertificate_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**exportcert.cgi**", nullptr, "text/plain", false, exportcert_cgi_in, exportcert_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**exportcsr.cgi**", nullptr, "text/plain", false, exportcsr_cgi_in, exportcsr_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**sslcert.cgi**", nullptr, "text/html", true, NOT_BUILT(sslcert_cgi_in), NOT_BUILT(sslcert_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**sslcert.cgi**", nullptr, "text/html", true, sslcert_cgi_in, sslcert_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**uploadaudio.cgi**", nullptr, "text/html", true, uploadaudio_cgi_in, uploadaudio_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**uploadfile.cgi**", nullptr, "text/html", true, uploadfile_cgi_in, uploadfile_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**sm.srv**", nullptr, nullptr, true, sm_srv_in, sm_srv_out, do_auth, ACCESS_ADMIN, 0},

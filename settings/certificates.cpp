@@ -1,7 +1,10 @@
 #include "settings/certificates.h"
 
 #include "core/file_sender.h"
+#include "core/message_pages.h"
+#include "core/page_tree.h"
 #include "core/template_engine.h"
+#include "core/upload.h"
 #include "platform/certificates.h"
 #include "platform/command_runner.h"
 #include "platform/files.h"
@@ -116,6 +119,14 @@ bool can_create()
 {
     return !stored_is("Properties.HTTPS.SupportCreateCertificate", "no");
 }
+
+int refuse_upload(httpd_fd *conn, const char *identifier, const std::string &language)
+{
+    send_page_head(conn);
+    send_cgi_error(conn, identifier, language.c_str(), nullptr, nullptr, 0);
+    release_upload(conn);
+    return CGI_ERROR_PAGE_SENT;
+}
 }  // namespace
 
 extern "C" {
@@ -179,6 +190,43 @@ void exportcert_cgi_out(const char *, httpd_fd *conn)
     if (can_create() && stored_is("HTTPS.CertificateStatus", "crtstatus") && file_exists(kCertificateFile))
         export_dump(conn, kCertificateFile, "/tmp/certinfo_tmp", certificate_text);
     init_cgi(nullptr);
+}
+
+int sslcert_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *, int content_length)
+{
+    if (!conn)
+        return CGI_FAIL;
+    std::string language = language_from_url(url);
+    if (!stored_is("Properties.HTTPS.SupportCreateCertificate", "yes") || !stored_is("Properties.HTTPS.HTTPS", "yes"))
+        return refuse_upload(conn, "[MSG_CREATECERTIFICATENOTSUPPORT]", language);
+    if (!stored_is("HTTPS.CertificateStatus", "reqstatus"))
+        return refuse_upload(conn, "[MSG_CREATECERTIFICATEMODEERR]", language);
+    int result = cgi_file_in(method, url, conn, content_length);
+    if (conn->cgi_file_size > 0)
+        return result;
+    return refuse_upload(conn, "[MSG_FILELENGTHERR]", language);
+}
+
+void sslcert_cgi_out(const char *path, httpd_fd *conn)
+{
+    if (!conn)
+        return;
+    std::string certificate(uploaded_file(conn));
+    release_upload(conn);
+    std::optional<std::string> request = read_file(kRequestFile);
+    // Only a certificate that parses and carries the request's own public key is installed.
+    if (!request || !certificate_matches_request(certificate, *request) || !make_private_dir(kCertFolder) ||
+        !write_private_file(kCertificateFile, certificate)) {
+        send_cgi_error(conn, "[MSG_CERTIFICATENOTMATCH]", language_from_url(path).c_str(), nullptr, nullptr, 0);
+        return;
+    }
+    nvram_set("HTTPS.CertificateStatus", "crtstatus");
+    if (brand_is("Brask")) {
+        write_answer(conn, "OK\r\n");
+        update_www("asp/var.js", 0);
+    } else {
+        do_file_with_thread("asp/https.asp", conn);
+    }
 }
 
 }  // extern "C"

@@ -41,4 +41,5 @@ set(sources
   small_cgis.cpp
   stand_ins.cpp
   stream_handoff.cpp
+  vpn_8021x.cpp
 )

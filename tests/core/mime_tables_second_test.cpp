@@ -360,7 +360,8 @@ TEST(SecondFlavourTables, LiveRowsAndRowsMarkedByTheirHandlersName)
     live.insert({"config/configd.cgi**", "**querywebinfo.cgi**", "common/authentication.cgi**",
                  "config/keepalive.cgi**", "common/info.cgi**", "users/verify.cgi**", "config/camera_info.cgi**",
                  "users/capability.cgi**", "**exportcertd.cgi**", "**exportcsrd.cgi**", "**sslcertificated.cgi**",
-                 "**backupd.cgi**", "**systemlogd.cgi**", "**systemlogdownloadd.cgi**"});
+                 "**backupd.cgi**", "**systemlogd.cgi**", "**systemlogdownloadd.cgi**", "**restorefiled.cgi**",
+                 "**sslcertd.cgi**", "**8021xconfigd.cgi**"});
     for (const MimeRowData &r : rows) {
         SCOPED_TRACE(r.pattern);
         EXPECT_TRUE(r.input.fn || r.input.not_built || r.output.fn || r.output.not_built) << "a row names a handler";
