@@ -12,6 +12,9 @@
 #include <openssl/x509.h>
 
 namespace {
+// Names as the openssl tool prints them: "C = TW, ST = Taipei", UTF-8 left as it is.
+constexpr unsigned long kNameForm = (XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) | ASN1_STRFLGS_UTF8_CONVERT;
+
 struct Free {
     void operator()(BIO *b) const { BIO_free(b); }
     void operator()(X509 *x) const { X509_free(x); }
@@ -117,7 +120,7 @@ std::optional<std::string> request_text(std::string_view request_pem)
     EVP_PKEY *key = X509_REQ_get0_pubkey(req.get());
     if (!key || X509_REQ_verify(req.get(), key) != 1)
         return std::nullopt;
-    return write_text([&](BIO *out) { return X509_REQ_print(out, req.get()) == 1; });
+    return write_text([&](BIO *out) { return X509_REQ_print_ex(out, req.get(), kNameForm, 0) == 1; });
 }
 
 std::optional<std::string> certificate_text(std::string_view certificate_pem)
@@ -125,7 +128,7 @@ std::optional<std::string> certificate_text(std::string_view certificate_pem)
     Owned<X509> cert = read_certificate(certificate_pem);
     if (!cert)
         return std::nullopt;
-    return write_text([&](BIO *out) { return X509_print(out, cert.get()) == 1; });
+    return write_text([&](BIO *out) { return X509_print_ex(out, cert.get(), kNameForm, 0) == 1; });
 }
 
 std::optional<KeyAndPem> make_self_signed_certificate(const CertificateSubject &subject)

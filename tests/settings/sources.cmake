@@ -5,6 +5,7 @@ set(sources
   appliers_network_test.cpp
   appliers_stream_test.cpp
   backup_restore_http_test.cpp
+  certificates_http_test.cpp
   change_tags_test.cpp
   default_stream_test.cpp
   dynamic_params_test.cpp
