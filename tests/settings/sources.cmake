@@ -33,4 +33,5 @@ set(sources
   set_buffers_test.cpp
   setparam_inproc_test.cpp
   stream_http_test.cpp
+  vpn_8021x_http_test.cpp
 )
