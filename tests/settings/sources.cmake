@@ -34,6 +34,7 @@ set(sources
   rotation_test.cpp
   set_buffers_test.cpp
   setparam_inproc_test.cpp
+  small_cgis_http_test.cpp
   stream_http_test.cpp
   vpn_8021x_http_test.cpp
 )
