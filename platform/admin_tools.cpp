@@ -10,17 +10,6 @@
 namespace {
 constexpr size_t kKeyBytes = 32;
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The bytes of a key of exactly kKeyBytes in hexadecimal, or empty.
 std::string key_bytes(const std::string &hex)
 {
@@ -28,7 +17,7 @@ std::string key_bytes(const std::string &hex)
         return {};
     std::string key(kKeyBytes, '\0');
     for (size_t i = 0; i < kKeyBytes; ++i) {
-        int high = hex_digit(hex[2 * i]), low = hex_digit(hex[2 * i + 1]);
+        int high = hex_digit_value(hex[2 * i]), low = hex_digit_value(hex[2 * i + 1]);
         if (high < 0 || low < 0)
             return {};
         key[i] = static_cast<char>(high << 4 | low);
