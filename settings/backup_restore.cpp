@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <system_error>
 #include <thread>
 
 namespace camcgi {
@@ -198,8 +199,15 @@ void restorefile_cgi_out(const char *, httpd_fd *conn)
     }
     // The worker only waits and reboots: the queued tag is written here, on the request thread.
     queue_only_tag("[RESTORE_PARAM]");
-    std::thread(g_S_DoRestore).detach();
+    bool started = true;
+    try {
+        std::thread(g_S_DoRestore).detach();
+    } catch (const std::system_error &) {
+        started = false;
+    }
     answer_restore(conn, "OK", false);
+    if (!started)
+        g_S_DoRestore();  // no thread to spare: the reboot still follows the answer
 }
 
 int g_F_n_HandleEncBackup(httpd_fd *conn)

@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <strings.h>
+#include <system_error>
 #include <thread>
 
 namespace camcgi {
@@ -111,13 +112,17 @@ void start_openvpn_restart()
     bool idle = false;
     if (!g_openvpn_restarting.compare_exchange_strong(idle, true, std::memory_order_acq_rel))
         return;  // the one running brings the client up with the newest files
-    std::thread(restart_openvpn).detach();
+    try {
+        std::thread(restart_openvpn).detach();
+    } catch (const std::system_error &) {
+        g_openvpn_restarting.store(false, std::memory_order_release);
+    }
 }
 
 void openvpn_upload(httpd_fd *conn, const OpenVpnFile &file, const std::string &folder)
 {
     std::string path = folder + "/" + file.file;
-    if (usable_folder(folder) && make_private_dir(folder) && write_private_file(path + ".bak", uploaded_file(conn))) {
+    if (file.key && usable_folder(folder) && make_private_dir(folder) && write_private_file(path + ".bak", uploaded_file(conn))) {
         nvram_set(file.key, path.c_str());
         update_www("asp/openvpn.asp", 0);
     }
