@@ -1,5 +1,6 @@
 # Sources of platform/, one a line in alphabetical order.
 set(sources
+  account_validators.cpp
   admin_tools.cpp
   avhs_handoff.cpp
   backup_cipher.cpp
@@ -34,6 +35,7 @@ set(sources
   sim_log.cpp
   syslog.cpp
   system_time.cpp
+  text_match.cpp
   timed_io.cpp
   utc_time.cpp
   window_checks.cpp

@@ -5,6 +5,7 @@
 #include "platform/nvram.h"
 #include "platform/timed_io.h"
 #include "settings/applier_text.h"
+#include "settings/param_cgis.h"
 #include "settings/pipeline.h"
 
 #include <cstring>
@@ -51,11 +52,6 @@ void send_page_head(httpd_fd *conn)
         return;
     std::string cookie = brask_cookie_line(conn);
     my_send_headers(conn->fd, 200, "Ok", cookie.c_str(), "text/html", 0);
-}
-
-bool redirect_names_page(const char *redirect)
-{
-    return redirect && !same_nocase(redirect, "none") && (std::strstr(redirect, ".html") || std::strstr(redirect, ".asp"));
 }
 
 void answer_pending_restart(httpd_fd *conn, const char *redirect)

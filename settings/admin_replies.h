@@ -26,8 +26,6 @@ std::string brask_cookie_line(const httpd_fd *conn);
 // answers with a page before the dispatcher's head.
 void send_page_head(httpd_fd *conn);
 
-// A redirect value that asks for a page: not "none", and naming ".html" or ".asp".
-bool redirect_names_page(const char *redirect);
 // The answer of a CGI whose queued tags restart the camera: "OK\r\n" without redirect, nothing
 // for "none" or a value naming no page, the auto-redirect page of the pending tags otherwise.
 void answer_pending_restart(httpd_fd *conn, const char *redirect);

@@ -1,9 +1,6 @@
 #include "settings/ip_filter.h"
 
-#include "core/dispatch.h"
 #include "core/message_pages.h"
-#include "core/page_path.h"
-#include "core/page_tree.h"
 #include "core/template_engine.h"
 #include "core/token_parsing.h"
 #include "platform/ip_address.h"
@@ -12,6 +9,7 @@
 #include "settings/admin_replies.h"
 #include "settings/applier_text.h"
 #include "settings/handler_common.h"
+#include "settings/param_cgis.h"
 #include "settings/pipe_commands.h"
 
 #include <algorithm>
@@ -203,15 +201,8 @@ extern "C" {
 
 int ipfilter_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *authorization, int content_length)
 {
-    int result = cgi_in(method, url, conn, content_length, "ipfilter.cgi");
-    if (result != CGI_DONE || !redirect_names_page(get_cgi("redirect")))
-        return result;
     // The page answered on the caller's behalf is one the caller may fetch.
-    int access = check_page_access(get_cgi("redirect"), url, conn, authorization);
-    if (access == CGI_DONE)
-        return result;
-    init_cgi(nullptr);
-    return access == CGI_FAIL ? CGI_INVALID : access;
+    return check_redirect_page(cgi_in(method, url, conn, content_length, "ipfilter.cgi"), url, conn, authorization);
 }
 
 void ipfilter_cgi_out(const char *path, httpd_fd *conn)
@@ -225,12 +216,7 @@ void ipfilter_cgi_out(const char *path, httpd_fd *conn)
             update_www("asp/datetime.asp", 0);
         if (redirect_names_page(redirect)) {
             if (result == CGI_DONE) {
-                std::string page(redirect);
-                size_t file_len = page.find('?');
-                do_file_with_thread((normalised_request_path(page.substr(0, file_len)) +
-                                     (file_len == std::string::npos ? "" : page.substr(file_len)))
-                                        .c_str(),
-                                    conn);
+                send_redirect_page(conn, redirect);
             } else {
                 send_cgi_error(conn, "[MSG_BLOCKSELFERR]", language_from_url(path).c_str(), nullptr, nullptr, 0);
             }

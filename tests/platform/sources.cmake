@@ -1,5 +1,6 @@
 # Sources of tests/platform/, one a line in alphabetical order.
 set(sources
+  account_validators_test.cpp
   backup_cipher_test.cpp
   clock_test.cpp
   command_runner_test.cpp
@@ -15,6 +16,7 @@ set(sources
   platform_test.cpp
   profile_library_test.cpp
   sim_log_test.cpp
+  text_match_test.cpp
   timed_io_test.cpp
   wireless_scan_test.cpp
 )

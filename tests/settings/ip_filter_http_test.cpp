@@ -102,16 +102,16 @@ TEST_F(IpFilter, ListAnswersTheThreeSettingsAndRestartsNothing)
 
 TEST_F(IpFilter, ARedirectAnswersWithThePageOrTheBlockSelfMessage)
 {
-    std::optional<HttpResponse> page = cam.get("/ipfilter.cgi?action=add&ipaddress=10.2.2.2&redirect=/asp/datetime.asp");
+    std::optional<HttpResponse> page = cam.get("/ipfilter.cgi?action=add&ipaddress=10.2.2.2&redirect=asp/datetime.asp");
     ASSERT_TRUE(page);
     EXPECT_THAT(page->body, HasSubstr("<span id=\"addresses\">10.2.2.2</span>")) << "the page made anew";
     std::optional<HttpResponse> refused =
-        cam.get("/ipfilter.cgi?action=add&enable=yes&policy=allow&redirect=/asp/datetime.asp&lng=English");
+        cam.get("/ipfilter.cgi?action=add&enable=yes&policy=allow&redirect=asp/datetime.asp&lng=English");
     ASSERT_TRUE(refused);
     EXPECT_THAT(refused->body, HasSubstr("You can not block yourself"));
 
     // An administrator who is not the super user gets no super user's page, and changes nothing.
-    std::optional<HttpResponse> above = cam.get("/ipfilter.cgi?action=add&ipaddress=10.3.3.3&redirect=/asp/user.asp",
+    std::optional<HttpResponse> above = cam.get("/ipfilter.cgi?action=add&ipaddress=10.3.3.3&redirect=asp/user.asp",
                                                 "Authorization: Basic b3BzOm9wcw==\r\n");
     ASSERT_TRUE(above);
     EXPECT_EQ(above->status, 401);
