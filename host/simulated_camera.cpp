@@ -28,17 +28,6 @@ const ScriptedFile kScripts[] = {
     {"iwlist ", "wireless_scan.txt"},
 };
 
-// Tools that convert a file: the simulated one writes a copy of its input.
-struct ScriptedCopy {
-    const char *command_prefix;
-    const char *input;
-    const char *output;
-};
-
-const ScriptedCopy kCopies[] = {
-    {"osd_tool -o /tmp/overlay.out /tmp/overlay.gif", "/tmp/overlay.gif", "/tmp/overlay.out"},
-};
-
 struct Pipe {
     std::string path;   // system path
     int reader = -1;
@@ -145,8 +134,6 @@ void script_simulated_camera(const std::string &sim_dir)
         reply.output = text.str();
         sim_script_command(s.command_prefix, reply);
     }
-    for (const ScriptedCopy &c : kCopies)
-        sim_script_copy(c.command_prefix, c.input, c.output);
 }
 
 void provide_firmware_test_key(const std::string &sim_dir)

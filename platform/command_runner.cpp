@@ -24,10 +24,6 @@ std::atomic<CommandBackend> g_backend{CommandBackend::real};
 std::mutex g_sim_mutex;
 std::deque<std::string> g_recorded;
 std::vector<std::pair<std::string, SimCommandReply>> g_script;
-struct SimCopy {
-    std::string prefix, from, to;
-};
-std::vector<SimCopy> g_copies;
 
 std::string parent_dir(const std::string &path)
 {
@@ -37,8 +33,10 @@ std::string parent_dir(const std::string &path)
     return path.substr(0, slash);
 }
 
+std::vector<std::pair<std::string, SimCommandPlayer>> g_players;
+
 // Answers a command line without running it.
-int sim_run(const std::string &line, std::string *out)
+int sim_answer(const std::string &line, std::string *out)
 {
     std::lock_guard<std::mutex> lock(g_sim_mutex);
     sim_record(g_recorded, line);
@@ -54,13 +52,6 @@ int sim_run(const std::string &line, std::string *out)
             break;
         }
     }
-    for (const SimCopy &c : g_copies) {
-        if (line.compare(0, c.prefix.size(), c.prefix) != 0)
-            continue;
-        if (std::optional<std::string> input = read_file(c.from))
-            write_file_atomic(c.to, *input);
-        break;
-    }
     if (out)
         out->clear();
     if (!reply)
@@ -74,6 +65,21 @@ int sim_run(const std::string &line, std::string *out)
     if (out)
         *out = reply->output;
     return reply->exit_code;
+}
+
+int sim_run(const std::string &line, std::string *out)
+{
+    int code = sim_answer(line, out);
+    std::vector<SimCommandPlayer> players;
+    {
+        std::lock_guard<std::mutex> lock(g_sim_mutex);
+        for (const auto &[prefix, player] : g_players)
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                players.push_back(player);
+    }
+    for (const SimCommandPlayer &player : players)
+        player(line);
+    return code;
 }
 
 // ---- real backend ----
@@ -263,17 +269,22 @@ void sim_script_command(const std::string &prefix, const SimCommandReply &reply)
     g_script.emplace_back(prefix, reply);
 }
 
-void sim_script_copy(const std::string &prefix, const std::string &from, const std::string &to)
+void sim_play_command(const std::string &prefix, SimCommandPlayer player)
 {
     std::lock_guard<std::mutex> lock(g_sim_mutex);
-    g_copies.push_back({prefix, from, to});
+    g_players.emplace_back(prefix, std::move(player));
+}
+
+void sim_clear_players()
+{
+    std::lock_guard<std::mutex> lock(g_sim_mutex);
+    g_players.clear();
 }
 
 void sim_clear_script()
 {
     std::lock_guard<std::mutex> lock(g_sim_mutex);
     g_script.clear();
-    g_copies.clear();
 }
 
 std::vector<std::string> sim_recorded_commands()

@@ -1,6 +1,7 @@
 // The one way the system starts other programs. Outside input is quoted with shell_quote
 // or passed as separate arguments to run_argv, which uses no shell.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,11 @@ struct SimCommandReply {
     std::vector<std::pair<std::string, std::string>> files;  // system path, content written by the command
 };
 void sim_script_command(const std::string &prefix, const SimCommandReply &reply);
-// A converting tool: a command starting with prefix writes a copy of the file from to the file to
-// (system paths), when from exists, before its reply.
-void sim_script_copy(const std::string &prefix, const std::string &from, const std::string &to);
+// A player of one of the camera's programs: called with every recorded line that starts with
+// prefix, after its scripted answer, on the caller's thread and outside the runner's lock.
+using SimCommandPlayer = std::function<void(const std::string &line)>;
+void sim_play_command(const std::string &prefix, SimCommandPlayer player);
+void sim_clear_players();
 void sim_clear_script();
 std::vector<std::string> sim_recorded_commands();
 void sim_clear_recorded();

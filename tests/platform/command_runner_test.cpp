@@ -245,22 +245,6 @@ TEST_F(CommandRunner, SimulatedScriptedReplies)
     EXPECT_EQ(out, "");
 }
 
-TEST_F(CommandRunner, SimulatedConverterWritesACopyOfItsInput)
-{
-    set_command_backend(CommandBackend::simulated);
-    ASSERT_TRUE(make_dirs("/tmp"));
-    sim_script_copy("osd_tool -o /tmp/out ", "/tmp/in.gif", "/tmp/out");
-    EXPECT_EQ(run_command("osd_tool -o /tmp/out /tmp/in.gif"), 0);
-    EXPECT_FALSE(file_exists("/tmp/out"));  // no input, no output
-    ASSERT_TRUE(write_file_atomic("/tmp/in.gif", "GIF89a picture"));
-    EXPECT_EQ(run_command("osd_tool -o /tmp/out /tmp/in.gif"), 0);
-    EXPECT_EQ(read_file("/tmp/out").value_or(""), "GIF89a picture");
-    sim_clear_script();
-    ASSERT_TRUE(remove_file("/tmp/out"));
-    EXPECT_EQ(run_command("osd_tool -o /tmp/out /tmp/in.gif"), 0);
-    EXPECT_FALSE(file_exists("/tmp/out"));
-}
-
 TEST_F(CommandRunner, ThreadsSimulatedRecordsEveryCommand)
 {
     set_command_backend(CommandBackend::simulated);
