@@ -1,6 +1,9 @@
 #include "host/simulated_camera.h"
 
+#include "host/simulated_storage.h"
 #include "platform/command_runner.h"
+#include "platform/files.h"
+#include "platform/nvram.h"
 
 #include <fstream>
 #include <sstream>
@@ -14,6 +17,8 @@ struct ScriptedFile {
 const ScriptedFile kScripts[] = {
     {"iwlist ", "wireless_scan.txt"},
 };
+
+constexpr uint64_t kSdCardBytes = 8ull << 30;  // the card in the slot at start, unless the root has one
 }
 
 void script_simulated_camera(const std::string &sim_dir)
@@ -28,4 +33,8 @@ void script_simulated_camera(const std::string &sim_dir)
         reply.output = text.str();
         sim_script_command(s.command_prefix, reply);
     }
+    simulate_storage_media();
+    std::string node = nvram_safe_get("Storage.S0.DeviceNode");
+    if (!node.empty() && !file_exists(node))
+        sim_insert_sd_card(kSdCardBytes);
 }

@@ -2,5 +2,6 @@
 #pragma once
 #include <string>
 
-// Scripts the simulated command runner from the files in sim_dir (wireless_scan.txt, ...).
+// Scripts the simulated command runner from the files in sim_dir (wireless_scan.txt, ...), plays
+// the storage media (host/simulated_storage.h) and puts a card in the slot when the root has none.
 void script_simulated_camera(const std::string &sim_dir);

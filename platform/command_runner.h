@@ -1,6 +1,7 @@
 // The one way the system starts other programs. Outside input is quoted with shell_quote
 // or passed as separate arguments to run_argv, which uses no shell.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +25,12 @@ struct SimCommandReply {
 };
 void sim_script_command(const std::string &prefix, const SimCommandReply &reply);
 void sim_clear_script();
+// A program of the simulated camera: answers every line whose first shell word is its name,
+// given the line's words; it may act on files under the root. Hooks come before the script.
+using SimCommandHook = std::function<SimCommandReply(const std::vector<std::string> &words)>;
+void sim_hook_command(const std::string &program, SimCommandHook hook);
+void sim_clear_hooks();
+// The words a POSIX shell makes of line (blanks, quotes, backslashes); operators are not split off.
+std::vector<std::string> shell_words(std::string_view line);
 std::vector<std::string> sim_recorded_commands();
 void sim_clear_recorded();

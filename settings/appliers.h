@@ -67,6 +67,9 @@ int set_led(const char *key, const char *value);
 int set_fastcloud(const char *key, const char *value);
 int set_boaprotviewer(const char *key, const char *value);
 
+// Recording and storage appliers.
+int set_NetworkShareParam(const char *key, const char *value);
+
 // Stream, profile and audio appliers.
 CAMCGI_LATER_APPLIER(set_default_streaming);
 CAMCGI_LATER_APPLIER(set_spook_restart);
@@ -92,7 +95,6 @@ CAMCGI_LATER_APPLIER(set_continuousrecordingsizechange);
 CAMCGI_LATER_APPLIER(set_autopan);
 CAMCGI_LATER_APPLIER(set_ptz);
 CAMCGI_LATER_APPLIER(set_continuousrecordingpath);
-CAMCGI_LATER_APPLIER(set_NetworkShareParam);
 CAMCGI_LATER_APPLIER(set_continuousrecordingheartbeat);
 // ONVIF applier.
 CAMCGI_LATER_APPLIER(set_onvif);

@@ -10,7 +10,7 @@
 #include "settings/handler_common.h"
 #include "settings/param_validators.h"
 #include "settings/pipe_commands.h"
-#include "storage/networkshare_stub.h"
+#include "storage/networkshare.h"
 
 #include <cstdio>
 #include <cstdlib>

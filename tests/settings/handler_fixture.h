@@ -5,7 +5,6 @@
 #include "platform/reboot.h"
 #include "platform/syslog.h"
 #include "settings/pipeline.h"
-#include "storage/networkshare_stub.h"
 #include "tests/settings/applier_fixture.h"
 
 #include <fcntl.h>
@@ -33,7 +32,6 @@ protected:
         clock_use_fake(true);
         SimulatedCamera::start(settings);
         reboot_clear_recorded();
-        networkshare_clear_recorded();
         syslog_ring_clear();
     }
     // Ends the camera and starts a new one on an empty root, for the next case of a table.
