@@ -1,6 +1,7 @@
 // A change of the share settings on a "Brask" camera through camcgi-host: the change handler
 // unmounts and mounts the share on the simulated camera's CIFS server, and the account's
 // password reaches the server without showing in any command, log or file left behind.
+#include "tests/storage/credentials_name.h"
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
 
@@ -9,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,7 +93,7 @@ TEST_P(NetworkShareHttp, AShareSettingsChangeMountsTheShareAgain)
     std::istringstream log(read_text(root.path("/.sim/commands.log")));
     for (std::string line; std::getline(log, line);) {
         if (line.rfind("mount ", 0) == 0 || line.rfind("umount ", 0) == 0 || line.rfind("'ping' ", 0) == 0)
-            commands.push_back(std::regex_replace(line, std::regex("/tmp/\\.cifs-[0-9a-f]{16},"), "/tmp/.cifs-X,"));
+            commands.push_back(with_credentials_named_x(line));
     }
     EXPECT_EQ(commands, c.commands);
     EXPECT_EQ(read_text(root.path("/proc/mounts")),

@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
-#include <regex>
 #include <thread>
 
 namespace {
@@ -51,10 +50,9 @@ protected:
     }
     static Lines commands()
     {
-        static const std::regex credentials("/tmp/\\.cifs-[0-9a-f]{16},");
         Lines lines;
         for (const std::string &line : sim_recorded_commands())
-            lines.push_back(std::regex_replace(line, credentials, "/tmp/.cifs-X,"));
+            lines.push_back(with_credentials_named_x(line));
         return lines;
     }
     static std::string status() { return nvram_safe_get("Storage.S1.Status"); }

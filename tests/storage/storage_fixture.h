@@ -4,7 +4,9 @@
 #include "host/simulated_storage.h"
 #include "platform/storage_media.h"
 #include "tests/settings/handler_fixture.h"
+#include "tests/storage/credentials_name.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
