@@ -1,6 +1,7 @@
 // Library start-up: the buffers that serve every request and the library-wide mutexes.
 #include "camcgi/httpd.h"
 #include "core/file_sender.h"
+#include "core/login_sessions.h"
 #include "platform/syslog.h"
 
 #include <cstdlib>
@@ -54,6 +55,8 @@ extern "C" int cgi_lib_uninit(void)
     // File senders record failed sends in do_file_last_error until they end; one still
     // sending to a slow client after the wait finds the list gone, never freed memory.
     wait_file_senders_idle(30000);
+    // Session timers belong to the host's loop, which may not outlive the library.
+    camcgi::delete_all_sessions();
     for (const SharedBuffer &b : kBuffers) {
         if (b.ptr == &do_file_last_error) {
             free_failed_sends();

@@ -1,7 +1,7 @@
 // folderlist.cgi lists one folder of the storage media as key and value lines; recordlist.cgi
 // takes an action and answers with the dispatcher's head alone.
-#include "camcgi/httpd.h"
-#include "core/cgi_handlers.h"
+#include "storage/folder_list.h"
+
 #include "platform/syslog.h"
 #include "platform/timed_io.h"
 #include "settings/set_buffers.h"
