@@ -1,7 +1,7 @@
 // A change of the share settings on a "Brask" camera through camcgi-host: the change handler
 // unmounts and mounts the share on the simulated camera's CIFS server, and the account's
 // password reaches the server without showing in any command, log or file left behind.
-#include "tests/storage/credentials_name.h"
+#include "tests/storage/share_commands.h"
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
 
@@ -21,13 +21,6 @@ using testing::Not;
 using Lines = std::vector<std::string>;
 
 const char kMacAccount[] = "Authorization: Basic bWFjMDAxMTptYWNwdw==\r\n";  // mac0011:macpw
-const char kUmount[] = "umount -l '/mnt/smb'";
-const char kPing[] = "'ping' '-c' '1' '-W' '2' 'nas'";
-const char kGuestMount[] =
-    "mount -t cifs -o 'guest,rw,relatime,nounix,noserverino,forceuid,forcegid,nobrl' '//nas/rec' '/mnt/smb'";
-const char kAccountMount[] =
-    "mount -t cifs -o 'credentials=/tmp/.cifs-X,rw,relatime,nounix,noserverino,forceuid,forcegid,nobrl' "
-    "'//nas/rec' '/mnt/smb'";
 
 std::string read_text(const std::string &path)
 {

@@ -14,14 +14,6 @@ using testing::HasSubstr;
 using testing::Not;
 using Lines = std::vector<std::string>;
 
-const char kPing[] = "'ping' '-c' '1' '-W' '2' 'nas'";
-const char kGuestMount[] =
-    "mount -t cifs -o 'guest,rw,relatime,nounix,noserverino,forceuid,forcegid,nobrl' '//nas/rec' '/mnt/smb'";
-// The credentials file has a random name: the recorded lines show it as /tmp/.cifs-X.
-const char kAccountMount[] =
-    "mount -t cifs -o 'credentials=/tmp/.cifs-X,rw,relatime,nounix,noserverino,forceuid,forcegid,nobrl' "
-    "'//nas/rec' '/mnt/smb'";
-const char kUmount[] = "umount -l '/mnt/smb'";
 const char kShareMounted[] = "//nas/rec /mnt/smb cifs rw 0 0\n";
 
 class NetworkShare : public StorageCamera {
@@ -270,15 +262,9 @@ TEST_F(NetworkShareThreads, CallsRunOneAtATime)
 {
     start_share();
     serve("cam\npw\n");
-    std::atomic<int> inside{0}, most{0}, pings{0};
+    OverlapProbe probe;
     sim_hook_command("ping", [&](const std::vector<std::string> &) {
-        int now = ++inside;
-        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
-        }
-        ++pings;
-        for (int i = 0; i < 50; ++i)
-            std::this_thread::yield();
-        --inside;
+        probe.run();
         return SimCommandReply{};
     });
     std::vector<std::thread> callers;
@@ -291,8 +277,8 @@ TEST_F(NetworkShareThreads, CallsRunOneAtATime)
     }
     for (std::thread &c : callers)
         c.join();
-    EXPECT_GE(pings.load(), 1);
-    EXPECT_EQ(most.load(), 1);
+    EXPECT_GE(probe.runs.load(), 1);
+    EXPECT_EQ(probe.most.load(), 1);
     EXPECT_STREQ(vg_sSmbPath, "/mnt/smb");
 }
 

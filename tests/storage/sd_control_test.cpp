@@ -477,18 +477,13 @@ TEST_F(SdControlThreads, TheCardLockAdmitsOneLockedCommandAtATime)
 {
     start_card();
     put_file("/proc/mounts", kMountedP1);
-    std::atomic<int> inside{0}, most{0}, runs{0};
+    OverlapProbe probe;
     std::atomic<bool> lock_held{true};
     sim_hook_command("umount", [&](const std::vector<std::string> &) {
-        int now = ++inside;
-        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
-        }
-        ++runs;
-        if (nvram_safe_get("SD_ACTION") != "PENDING")
-            lock_held = false;
-        for (int i = 0; i < 50; ++i)
-            std::this_thread::yield();
-        --inside;
+        probe.run([&] {
+            if (nvram_safe_get("SD_ACTION") != "PENDING")
+                lock_held = false;
+        });
         return SimCommandReply{};
     });
     std::vector<std::thread> callers;
@@ -500,8 +495,8 @@ TEST_F(SdControlThreads, TheCardLockAdmitsOneLockedCommandAtATime)
     }
     for (std::thread &c : callers)
         c.join();
-    EXPECT_GE(runs.load(), 1);
-    EXPECT_EQ(most.load(), 1);
+    EXPECT_GE(probe.runs.load(), 1);
+    EXPECT_EQ(probe.most.load(), 1);
     EXPECT_TRUE(lock_held.load());
     EXPECT_EQ(key("SD_ACTION"), "READY");
 }

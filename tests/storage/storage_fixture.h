@@ -4,13 +4,35 @@
 #include "host/simulated_storage.h"
 #include "platform/storage_media.h"
 #include "tests/settings/handler_fixture.h"
-#include "tests/storage/credentials_name.h"
+#include "tests/storage/share_commands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
+
+// Counts how many runs of a hooked program overlap, for tests of callers on several threads.
+struct OverlapProbe {
+    std::atomic<int> inside{0}, most{0}, runs{0};
+
+    // One run: enters, gives the other threads a chance to come in too, and leaves.
+    void run(const std::function<void()> &while_inside = {})
+    {
+        int now = ++inside;
+        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        ++runs;
+        if (while_inside)
+            while_inside();
+        for (int i = 0; i < 50; ++i)
+            std::this_thread::yield();
+        --inside;
+    }
+};
 
 class StorageCamera : public ChangeHandlers {
 protected:

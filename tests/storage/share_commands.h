@@ -1,7 +1,16 @@
-// The credentials file of a CIFS mount has a random name; tests compare command lines without it.
+// The command lines a mount of the share "rec" of the server "nas" on /mnt/smb records. The
+// credentials file has a random name: the lines show it as /tmp/.cifs-X.
 #pragma once
 #include <cctype>
 #include <string>
+
+inline constexpr char kUmount[] = "umount -l '/mnt/smb'";
+inline constexpr char kPing[] = "'ping' '-c' '1' '-W' '2' 'nas'";
+inline constexpr char kGuestMount[] =
+    "mount -t cifs -o 'guest,rw,relatime,nounix,noserverino,forceuid,forcegid,nobrl' '//nas/rec' '/mnt/smb'";
+inline constexpr char kAccountMount[] =
+    "mount -t cifs -o 'credentials=/tmp/.cifs-X,rw,relatime,nounix,noserverino,forceuid,forcegid,nobrl' "
+    "'//nas/rec' '/mnt/smb'";
 
 // A recorded command line with the credentials file's random name shown as /tmp/.cifs-X.
 inline std::string with_credentials_named_x(std::string line)
