@@ -1,0 +1,8 @@
+# Sources of tests/support/, one a line in alphabetical order.
+set(sources
+  host_process.cpp
+  http_client.cpp
+  inproc_host.cpp
+  session_signing.cpp
+  temp_root.cpp
+)
