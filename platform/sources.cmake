@@ -21,6 +21,7 @@ set(sources
   reboot.cpp
   sensor_mode.cpp
   sim_log.cpp
+  storage_media.cpp
   syslog.cpp
   timed_io.cpp
   utc_time.cpp

@@ -5,6 +5,8 @@
 
 #include <strings.h>
 
+namespace camcgi {
+
 extern "C" {
 
 // The share is mounted again after the change handlers run, when its account or place changed.
@@ -20,3 +22,5 @@ int set_NetworkShareParam(const char *key, const char *)
 }
 
 }  // extern "C"
+
+}  // namespace camcgi

@@ -2,6 +2,7 @@
 set(sources
   applier_table.cpp
   appliers_network.cpp
+  appliers_recording.cpp
   change_handler_table.cpp
   config_mng.cpp
   dynamic_param_add.cpp

@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace camcgi {
+
 namespace {
 
 constexpr int kReplyTimeoutMs = 4000;
@@ -134,3 +136,5 @@ void recordlist_cgi_out(const char *, httpd_fd *)
 }
 
 }  // extern "C"
+
+}  // namespace camcgi

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 
+namespace camcgi {
+
 namespace {
 
 std::optional<std::string> real_native(const std::string &native)
@@ -77,3 +79,5 @@ std::optional<MediaPath> confined_media_path(std::string_view path)
     }
     return std::nullopt;
 }
+
+}  // namespace camcgi

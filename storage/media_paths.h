@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace camcgi {
+
 // Absolute and free of control bytes: it cannot be read as an option or split a line.
 bool is_system_path(std::string_view path);
 bool has_control_byte(std::string_view text);
@@ -18,3 +20,5 @@ struct MediaPath {
 // path with its links resolved under the root, when it exists and lies within one of the
 // non-empty mount directories Storage.S0, S1 or S2.MountDir (themselves resolved alike).
 std::optional<MediaPath> confined_media_path(std::string_view path);
+
+}  // namespace camcgi

@@ -22,8 +22,10 @@
 #include <unistd.h>
 #include <vector>
 
+namespace camcgi {
+
 extern "C" {
-char vg_sSmbPath[128] = "";
+CAMCGI_EXPORT char vg_sSmbPath[128] = "";
 }
 
 namespace {
@@ -139,7 +141,7 @@ bool parse_df_report(std::string_view report, uint64_t &total_kib, uint64_t &fre
 
 extern "C" {
 
-int has_in_IP_filter(const char *address)
+CAMCGI_EXPORT int has_in_IP_filter(const char *address)
 {
     if (!address)
         return 0;
@@ -155,7 +157,7 @@ int has_in_IP_filter(const char *address)
     return 0;
 }
 
-int validate_IP_filter(const char *address)
+CAMCGI_EXPORT int validate_IP_filter(const char *address)
 {
     if (!stored_is("Network.Filter.Enabled", "yes"))
         return 1;
@@ -164,7 +166,7 @@ int validate_IP_filter(const char *address)
     return has_in_IP_filter(address) ? 0 : 1;
 }
 
-int mount_samba(const char *dir, const char *address, const char *login, const char *password, const char *path)
+CAMCGI_EXPORT int mount_samba(const char *dir, const char *address, const char *login, const char *password, const char *path)
 {
     std::string d = dir ? dir : "", addr = address ? address : "", p = path ? path : "";
     std::string user = login ? login : "", pass = password ? password : "";
@@ -190,7 +192,7 @@ int mount_samba(const char *dir, const char *address, const char *login, const c
     return guest ? 0 : 1;
 }
 
-int check_samba_mount(const char *dir)
+CAMCGI_EXPORT int check_samba_mount(const char *dir)
 {
     std::string d = dir ? dir : "";
     std::optional<std::vector<MountEntry>> table = read_mount_table();
@@ -210,7 +212,7 @@ int check_samba_mount(const char *dir)
     return 0;
 }
 
-int mount_networkshare(void)
+CAMCGI_EXPORT int mount_networkshare(void)
 {
     std::string address = nvram_safe_get("Storage.S1.Address");
     std::string path = nvram_safe_get("Storage.S1.Path");
@@ -237,7 +239,7 @@ int mount_networkshare(void)
     return writable ? 1 : 0;
 }
 
-int umount_networkshare(void)
+CAMCGI_EXPORT int umount_networkshare(void)
 {
     lazy_umount(nvram_safe_get("Storage.S1.MountDir"));
     if (check_samba_mount(vg_sSmbPath) == 0) {
@@ -247,7 +249,7 @@ int umount_networkshare(void)
     return 0;
 }
 
-int get_disk_space(const char *dir, unsigned long long *total_kib, unsigned long long *free_kib)
+CAMCGI_EXPORT int get_disk_space(const char *dir, unsigned long long *total_kib, unsigned long long *free_kib)
 {
     uint64_t total = 0, free = 0;
     std::string out;
@@ -260,7 +262,7 @@ int get_disk_space(const char *dir, unsigned long long *total_kib, unsigned long
     return 0;
 }
 
-int smb_sync_status(void)
+CAMCGI_EXPORT int smb_sync_status(void)
 {
     std::string dir = share_mount_dir();
     if (setting_equals("Storage.S1.Status", "NotConnect")) {
@@ -290,7 +292,7 @@ int smb_sync_status(void)
     return 1;
 }
 
-int networkshare_control(const char *command)
+CAMCGI_EXPORT int networkshare_control(const char *command)
 {
     if (!stored_is("Properties.Network.NetworkShare", "yes"))
         return 1;
@@ -311,3 +313,5 @@ int networkshare_control(const char *command)
 }
 
 }  // extern "C"
+
+}  // namespace camcgi

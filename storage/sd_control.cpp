@@ -23,8 +23,10 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+namespace camcgi {
+
 extern "C" {
-alignas(std::atomic_ref<int>::required_alignment) int supportPnP = 0;
+CAMCGI_EXPORT alignas(std::atomic_ref<int>::required_alignment) int supportPnP = 0;
 }
 
 namespace {
@@ -200,7 +202,7 @@ void remove_recording(const Card &c, const std::string &id)
 
 extern "C" {
 
-int check_sd_card_insert(void)
+CAMCGI_EXPORT int check_sd_card_insert(void)
 {
     Card c = card();
     if (!is_system_path(c.whole_device()) || !media_first_block_readable(c.whole_device()))
@@ -210,7 +212,7 @@ int check_sd_card_insert(void)
     return media_first_block_readable(c.node + "p1") ? 1 : -1;
 }
 
-int check_sd_card_mount(void)
+CAMCGI_EXPORT int check_sd_card_mount(void)
 {
     Card c = card();
     if (c.node.empty() || c.mount_dir.empty())
@@ -224,7 +226,7 @@ int check_sd_card_mount(void)
     return table && mounted_at(*table, c.node + "p1", c.mount_dir) ? 1 : 2;
 }
 
-int check_mount_point(int rebuild)
+CAMCGI_EXPORT int check_mount_point(int rebuild)
 {
     if (file_exists(card().data_device()))
         return 1;
@@ -233,13 +235,13 @@ int check_mount_point(int rebuild)
     return 0;
 }
 
-int recording_list_exist(void)
+CAMCGI_EXPORT int recording_list_exist(void)
 {
     Card c = card();
     return !c.mount_dir.empty() && file_exists(top_list(c)) ? 1 : 0;
 }
 
-int check_recording_list(void)
+CAMCGI_EXPORT int check_recording_list(void)
 {
     if (check_sd_card_mount() != 1 || recording_list_exist())
         return 0;
@@ -249,7 +251,7 @@ int check_recording_list(void)
     return write_file_atomic(top_list(card()), head) ? 1 : 0;
 }
 
-int lock_sd_status(void)
+CAMCGI_EXPORT int lock_sd_status(void)
 {
     for (int i = 0; i < kLockReads; ++i) {
         {
@@ -265,12 +267,12 @@ int lock_sd_status(void)
     return 0;
 }
 
-void release_sd_status(void)
+CAMCGI_EXPORT void release_sd_status(void)
 {
     set_status("SD_ACTION", "READY");
 }
 
-int mount_sd(void)
+CAMCGI_EXPORT int mount_sd(void)
 {
     Card c = card();
     if (!is_system_path(c.mount_dir))
@@ -283,7 +285,7 @@ int mount_sd(void)
     return 1;
 }
 
-int stop_continuousrecording(void)
+CAMCGI_EXPORT int stop_continuousrecording(void)
 {
     if (!stored_is("Properties.ContinuousRecording.ContinuousRecording", "yes") ||
         !stored_is("ContinuousRecording.Enabled", "yes") ||
@@ -297,7 +299,7 @@ int stop_continuousrecording(void)
     return 1;
 }
 
-int umount_sd(void)
+CAMCGI_EXPORT int umount_sd(void)
 {
     Card c = card();
     if (!c.usable())
@@ -312,7 +314,7 @@ int umount_sd(void)
     return 1;
 }
 
-int scan_sd(void)
+CAMCGI_EXPORT int scan_sd(void)
 {
     Card c = card();
     if (!c.usable())
@@ -339,7 +341,7 @@ int scan_sd(void)
     return 1;
 }
 
-int format_sd_ext3(const char *node)
+CAMCGI_EXPORT int format_sd_ext3(const char *node)
 {
     std::string mount_dir = nvram_safe_get("Storage.S0.MountDir");
     if (!node || !is_system_path(node) || !is_system_path(mount_dir))
@@ -355,7 +357,7 @@ int format_sd_ext3(const char *node)
     return 1;
 }
 
-int format_sd_fat32(const char *node)
+CAMCGI_EXPORT int format_sd_fat32(const char *node)
 {
     if (!node || !is_system_path(node))
         return 0;
@@ -363,7 +365,7 @@ int format_sd_fat32(const char *node)
     return 1;
 }
 
-int format_sd(void)
+CAMCGI_EXPORT int format_sd(void)
 {
     Card c = card();
     if (!pnp_layout()) {
@@ -404,7 +406,7 @@ int format_sd(void)
     return 1;
 }
 
-long long blk_get_size(const char *dev)
+CAMCGI_EXPORT long long blk_get_size(const char *dev)
 {
     int64_t bytes = dev ? media_device_bytes(dev) : -1;
     if (bytes < 0) {
@@ -414,7 +416,7 @@ long long blk_get_size(const char *dev)
     return bytes;
 }
 
-int get_sd_space(const char *dir, unsigned long long *free_kib, unsigned long long *total_kib)
+CAMCGI_EXPORT int get_sd_space(const char *dir, unsigned long long *free_kib, unsigned long long *total_kib)
 {
     unsigned long long free_k = 0, total_k = 0;
     std::optional<MediaSpace> space = dir ? media_statvfs(dir) : std::nullopt;
@@ -436,7 +438,7 @@ int get_sd_space(const char *dir, unsigned long long *free_kib, unsigned long lo
     return space ? 0 : -1;
 }
 
-int sync_status(const char *mode)
+CAMCGI_EXPORT int sync_status(const char *mode)
 {
     bool info = mode && strcasecmp(mode, "info") == 0;
     check_mount_point(info ? 0 : 1);
@@ -463,7 +465,7 @@ int sync_status(const char *mode)
     return 2;
 }
 
-void g_S_CheckRecordingFolder(void)
+CAMCGI_EXPORT void g_S_CheckRecordingFolder(void)
 {
     std::string prod = nvram_safe_get("Brand.ProdNbr").substr(0, 23);
     std::string mac = nvram_safe_get("Network.Interface.I0.Active.MACAddress");
@@ -485,7 +487,7 @@ void g_S_CheckRecordingFolder(void)
         make_dirs(folder, 0777);
 }
 
-int remove_sd(const char *ids)
+CAMCGI_EXPORT int remove_sd(const char *ids)
 {
     if (stored_is("Storage.S0.Locked", "yes")) {
         sys_log(LOG_ERR, "/scripts/sd : SD card is locked");
@@ -507,7 +509,7 @@ int remove_sd(const char *ids)
     return 1;
 }
 
-int sd_control(const char *command, const char *arg)
+CAMCGI_EXPORT int sd_control(const char *command, const char *arg)
 {
     std::atomic_ref<int>(supportPnP).store(stored_is("Properties.Image.SupportPnP", "yes") ? 1 : 0);
     if (!stored_is("Properties.SD.SD", "yes"))
@@ -542,3 +544,5 @@ int sd_control(const char *command, const char *arg)
 }
 
 }  // extern "C"
+
+}  // namespace camcgi

@@ -10,6 +10,7 @@ set(sources
   nvram_test.cpp
   platform_test.cpp
   sim_log_test.cpp
+  storage_media_test.cpp
   timed_io_test.cpp
   wireless_scan_test.cpp
 )

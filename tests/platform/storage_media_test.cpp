@@ -4,7 +4,7 @@
 
 #include "platform/command_runner.h"
 #include "platform/files.h"
-#include "temp_root.h"
+#include "tests/platform/scoped_path_root.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ protected:
         make_dirs(system_path.substr(0, system_path.rfind('/')));
         ASSERT_TRUE(write_file_atomic(system_path, content));
     }
-    TempRoot root;
+    ScopedPathRoot root;
 };
 
 TEST_F(StorageMedia, TheMountTableIsReadUnderTheRootWithItsEscapes)

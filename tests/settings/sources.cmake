@@ -2,6 +2,7 @@
 set(sources
   applier_table_test.cpp
   appliers_network_test.cpp
+  appliers_recording_test.cpp
   change_tags_test.cpp
   dynamic_params_test.cpp
   handlers_host_test.cpp

@@ -248,7 +248,7 @@ TEST(DfReport, GivesTheTotalAndFreeFiguresOfItsDataLine)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         uint64_t total = 1, free = 1;
-        EXPECT_EQ(parse_df_report(c.report, total, free), c.ok);
+        EXPECT_EQ(camcgi::parse_df_report(c.report, total, free), c.ok);
         EXPECT_EQ(total, c.total);
         EXPECT_EQ(free, c.free);
     }

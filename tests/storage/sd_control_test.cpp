@@ -374,7 +374,7 @@ protected:
     {
         start_card(extra);
         put_file("/proc/mounts", kMountedP1);
-        put_file(std::string("/mnt/sd/") + (stored_is("Properties.Image.SupportPnP", "yes") ? "datelist.xml" : "recordinglist.xml"),
+        put_file(std::string("/mnt/sd/") + (camcgi::stored_is("Properties.Image.SupportPnP", "yes") ? "datelist.xml" : "recordinglist.xml"),
                  "<?xml version=\"1.0\" ?>\n<datelist>\n<date>20240101</date>\n<date>20240102</date>\n");
     }
     // A recording in a folder of the card, listed in the folder's index.
