@@ -18,7 +18,7 @@ const ScriptedFile kScripts[] = {
     {"iwlist ", "wireless_scan.txt"},
 };
 
-constexpr uint64_t kSdCardBytes = 8ull << 30;  // the card in the slot at start, unless the root has one
+constexpr uint64_t kSdCardBytes = 256ull << 20;  // the card in the slot at start, unless the root has one
 }
 
 void script_simulated_camera(const std::string &sim_dir)

@@ -108,7 +108,7 @@ TEST_P(NetworkShareHttp, AShareSettingsChangeMountsTheShareAgain)
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         std::string name = it->path().string().substr(root.dir().size());
         bool kept_there = name == "/mnt/mtd/settings.conf" || name == "/.sim/shares/nas/.account";
-        if (it->is_regular_file(ec) && !kept_there && name.rfind("/dev/", 0) != 0) {  // not the card's 8 GiB
+        if (it->is_regular_file(ec) && !kept_there && name.rfind("/dev/", 0) != 0) {  // not the card's device nodes
             EXPECT_THAT(read_text(it->path()), Not(HasSubstr(c.password))) << name;
         }
     }
