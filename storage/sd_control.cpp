@@ -26,7 +26,7 @@
 namespace camcgi {
 
 extern "C" {
-CAMCGI_EXPORT alignas(std::atomic_ref<int>::required_alignment) int supportPnP = 0;
+alignas(std::atomic_ref<int>::required_alignment) CAMCGI_EXPORT int supportPnP = 0;
 }
 
 namespace {
