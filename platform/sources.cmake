@@ -18,6 +18,7 @@ set(sources
   nvram_store.cpp
   path_root.cpp
   platform.cpp
+  profile_library.cpp
   reboot.cpp
   sensor_mode.cpp
   sim_log.cpp
@@ -25,5 +26,6 @@ set(sources
   syslog.cpp
   timed_io.cpp
   utc_time.cpp
+  window_checks.cpp
   wireless_scan.cpp
 )
