@@ -1,5 +1,6 @@
 # Sources of platform/, one a line in alphabetical order.
 set(sources
+  avhs_handoff.cpp
   brand_record.cpp
   clock.cpp
   command_runner.cpp
@@ -7,6 +8,7 @@ set(sources
   field_cipher.cpp
   fifo.cpp
   files.cpp
+  ip_address.cpp
   layout_color.cpp
   link_state.cpp
   login_control.cpp

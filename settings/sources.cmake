@@ -25,6 +25,7 @@ set(sources
   param_cgis.cpp
   param_listing.cpp
   param_pipeline.cpp
+  param_queue.cpp
   param_validators.cpp
   pipe_commands.cpp
   profile_rules.cpp

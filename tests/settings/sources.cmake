@@ -22,6 +22,7 @@ set(sources
   param_cgis_test.cpp
   param_http_test.cpp
   param_pipeline_test.cpp
+  param_queue_test.cpp
   param_validators_test.cpp
   pipe_commands_test.cpp
   profile_rules_test.cpp
