@@ -3,6 +3,7 @@
 #include "host/simulated_storage.h"
 #include "platform/command_runner.h"
 #include "platform/files.h"
+#include "platform/firmware_package.h"
 #include "platform/nvram.h"
 
 #include <fstream>
@@ -37,4 +38,17 @@ void script_simulated_camera(const std::string &sim_dir)
     std::string node = nvram_safe_get("Storage.S0.DeviceNode");
     if (!node.empty() && !file_exists(node))
         sim_insert_sd_card(kSdCardBytes);
+}
+
+void provide_firmware_test_key(const std::string &sim_dir)
+{
+    if (file_exists(kFirmwarePublicKey))
+        return;
+    std::ifstream in(sim_dir + "/firmware_test_pubkey.pem");
+    if (!in)
+        return;
+    std::ostringstream key;
+    key << in.rdbuf();
+    make_dirs("/etc/firmware");
+    write_file_atomic(kFirmwarePublicKey, key.str());
 }
