@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <deque>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <mntent.h>
@@ -22,8 +21,7 @@
 
 namespace {
 
-std::mutex g_mutex;
-std::deque<std::string> g_calls;  // simulation only
+std::mutex g_hooks_mutex;
 SimMediaHooks g_hooks;
 
 bool simulated()
@@ -31,18 +29,22 @@ bool simulated()
     return command_backend() == CommandBackend::simulated;
 }
 
+CallRecorder &recorder()
+{
+    static CallRecorder calls("storage.log");
+    return calls;
+}
+
+// The real camera's LED and storage need no trace; the simulation keeps one.
 void record(std::string entry)
 {
-    if (!simulated())
-        return;
-    std::lock_guard<std::mutex> lock(g_mutex);
-    sim_log("storage.log", entry);
-    sim_record(g_calls, std::move(entry));
+    if (simulated())
+        recorder().add(std::move(entry));
 }
 
 SimMediaHooks hooks()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_hooks_mutex);
     return g_hooks;
 }
 
@@ -232,18 +234,16 @@ void g_S_CmdReplace(std::string &)
 
 void sim_set_media_hooks(SimMediaHooks hooks)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_hooks_mutex);
     g_hooks = std::move(hooks);
 }
 
 std::vector<std::string> storage_recorded_calls()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return {g_calls.begin(), g_calls.end()};
+    return recorder().calls();
 }
 
 void storage_clear_recorded()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_calls.clear();
+    recorder().clear();
 }
