@@ -46,6 +46,8 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // The library's progress lines reach a log or a test as they are written.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     PlatformOptions platform;
     platform.simulate = opt.simulate;
     platform.settings = opt.settings;
