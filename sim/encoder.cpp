@@ -68,25 +68,36 @@ struct Reader {
     std::vector<int> held;  // buffer indices borrowed
 };
 
-// The memory-pool driver as the library sees it; the encoder writes through put_frame.
+// The memory-pool driver as the library sees it; the encoder writes through put_frame. It lives
+// as long as the process, since a reader may still hold a descriptor when the encoder stops.
 class SimPoolDriver : public MPoolDriver {
 public:
-    ~SimPoolDriver() override
+    // The encoder stops: its segments go (readers keep their mappings until they detach).
+    void shut()
     {
+        std::lock_guard<std::mutex> lock(mutex_);
         for (auto &[n, p] : pools_) {
             shmdt(p.address);
             shmctl(p.shm_id, IPC_RMID, nullptr);
         }
-        for (auto &[fd, r] : readers_)
-            ::close(fd);
+        pools_.clear();
+        open_ = false;
+    }
+
+    void reopen()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
     }
 
     int open(int) override
     {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!open_)
+            return -1;
         int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (fd < 0)
             return -1;
-        std::lock_guard<std::mutex> lock(mutex_);
         readers_[fd] = Reader{};
         return fd;
     }
@@ -167,6 +178,8 @@ public:
     bool put_frame(int n, int width, int height, const std::vector<uint8_t> &jpeg)
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (!open_)
+            return false;
         Pool *pool = ensure_pool(n, width, height);
         if (!pool || 120 + jpeg.size() > static_cast<size_t>(pool->buffer_size))
             return false;
@@ -227,9 +240,16 @@ private:
     }
 
     std::mutex mutex_;
+    bool open_ = true;
     std::map<int, Pool> pools_;
     std::map<int, Reader> readers_;
 };
+
+SimPoolDriver &pool_driver()
+{
+    static SimPoolDriver *driver = new SimPoolDriver;
+    return *driver;
+}
 
 struct ProfileSize {
     int width = 0, height = 0, fps = 0;
@@ -336,6 +356,7 @@ public:
         std::memcpy(blank.name, "camcgi-sim", 10);
         blank.valid = 1;
         VencInfo_UpdateVencState(venc_, &blank);
+        driver_.reopen();
         mpool_driver_use(&driver_);
         ctrl_fd_ = listen_unix("/tmp/venc_info/ctrl_sck");
         stream_fd_ = open_fifo("/tmp/stream");
@@ -363,7 +384,7 @@ public:
             frames_.join();
         if (io_.joinable())
             io_.join();
-        mpool_driver_use(nullptr);
+        driver_.shut();
         for (int *fd : {&ctrl_fd_, &stream_fd_, &rec_fd_, &wake_[0], &wake_[1]})
             if (*fd >= 0) {
                 ::close(*fd);
@@ -564,7 +585,7 @@ private:
         ::close(fd);
     }
 
-    SimPoolDriver driver_;
+    SimPoolDriver &driver_ = pool_driver();
     VencInfoHandle *venc_ = nullptr;
     int ctrl_fd_ = -1, stream_fd_ = -1, rec_fd_ = -1;
     int wake_[2] = {-1, -1};
