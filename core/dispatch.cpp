@@ -4,6 +4,7 @@
 #include "core/page_path.h"
 #include "core/page_tree.h"
 #include "core/reply_head.h"
+#include "core/table_fill.h"
 #include "platform/nvram.h"
 
 #include <cstring>
@@ -65,6 +66,9 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     MimeHandlerRow *table = is_page_path(match_text) ? web_table : cgi_table;
     MimeHandlerRow *row = find_row(table, match_text, try_alternative);
     if (!row)
+        return 404;
+    // A row whose handler is not built yet keeps its place, so no later row answers for it.
+    if (camcgi::not_built(row->input) || camcgi::not_built(row->output))
         return 404;
     // A file row never names a file outside the page tree; answer as for a missing file.
     if (row->output == do_file_with_thread && std::strcmp(match_text, "/") != 0 && !page_path_confined(match_text))

@@ -30,7 +30,7 @@ void run_call(const EjCall &call, FILE *out)
         argv.push_back(t.data());
     argv.push_back(nullptr);
     for (const EjHandlerRow *row = ej_handlers; row->name; ++row) {
-        if (!row->handler || call.name != row->name)
+        if (call.name != row->name)
             continue;
         row->handler(0, out, static_cast<int>(texts.size()), argv.data());
     }

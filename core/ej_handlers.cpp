@@ -1,67 +1,76 @@
+// The page table: the name a template writes and the page function it calls.
+//
+// Wiring a newly built page function: declare it in its family's header (such as
+// core/setting_readers.h), include that header below, and replace NOT_BUILT(name) in its row by
+// name. A marked row's stand-in writes nothing; the marked-rows test lists what is left.
 #include "core/ej_handlers.h"
 
-// Page functions of the video-profile and event/PTZ lists. They are referenced weakly, so
-// each row is filled when the library is loaded with the function if it is built, else null.
-// Their definitions must have C linkage and the EjFunction signature.
-extern "C" {
-#define EJ_WEAK_PAGE_FUNCTION(name) __attribute__((weak)) int name(int eid, FILE *out, int argc, char **argv)
-EJ_WEAK_PAGE_FUNCTION(running_tour_index);
-EJ_WEAK_PAGE_FUNCTION(event);
-EJ_WEAK_PAGE_FUNCTION(preset);
-EJ_WEAK_PAGE_FUNCTION(tour);
-EJ_WEAK_PAGE_FUNCTION(motion);
-EJ_WEAK_PAGE_FUNCTION(fps);
-EJ_WEAK_PAGE_FUNCTION(get_max_fps);
-EJ_WEAK_PAGE_FUNCTION(ftpserver);
-EJ_WEAK_PAGE_FUNCTION(tcpserver);
-EJ_WEAK_PAGE_FUNCTION(httpserver);
-EJ_WEAK_PAGE_FUNCTION(sambaserver);
-EJ_WEAK_PAGE_FUNCTION(ptz_drivers);
-EJ_WEAK_PAGE_FUNCTION(write_profile);
-EJ_WEAK_PAGE_FUNCTION(write_profile_option);
-EJ_WEAK_PAGE_FUNCTION(timelapse_write_profile_option);
-EJ_WEAK_PAGE_FUNCTION(write_H264Baseline_profile_option);
-EJ_WEAK_PAGE_FUNCTION(setting_profile_name);
-EJ_WEAK_PAGE_FUNCTION(has_mjpeg_profile);
-EJ_WEAK_PAGE_FUNCTION(profile);
-#undef EJ_WEAK_PAGE_FUNCTION
+#include "core/page_snippets.h"
+#include "core/redirect_page.h"
+#include "core/setting_readers.h"
+#include "core/table_fill.h"
 
-const EjHandlerRow ej_handlers[] = {
+#include <iterator>
+
+namespace {
+struct PageFunctionRow {
+    const char *name;
+    camcgi::RowFunction<EjFunction> handler;
+};
+
+const PageFunctionRow kRows[] = {
     {"nvram_get", ej_nvram_get},
     {"nvram_match", nvram_match},
     {"nvram_invmatch", nvram_invmatch},
     {"nvram_choice", nvram_choice},
-    {"running_tour_index", running_tour_index},
+    {"running_tour_index", NOT_BUILT(running_tour_index)},
     {"nvram_list", nvram_list},
-    {"event", event},
-    {"preset", preset},
-    {"tour", tour},
-    {"motion", motion},
-    {"fps", fps},
+    {"event", NOT_BUILT(event)},
+    {"preset", NOT_BUILT(preset)},
+    {"tour", NOT_BUILT(tour)},
+    {"motion", NOT_BUILT(motion)},
+    {"fps", NOT_BUILT(fps)},
     {"auto_redirect", auto_redirect},
     {"ap", ap},
     {"html_header", html_header},
-    {"get_max_fps", get_max_fps},
+    {"get_max_fps", NOT_BUILT(get_max_fps)},
     {"label", label},
-    {"ftpserver", ftpserver},
-    {"tcpserver", tcpserver},
-    {"httpserver", httpserver},
-    {"sambaserver", sambaserver},
-    {"ptz_drivers", ptz_drivers},
-    {"write_profile", write_profile},
-    {"write_profile_option", write_profile_option},
-    {"timelapse_write_profile_option", timelapse_write_profile_option},
-    {"write_H264Baseline_profile_option", write_H264Baseline_profile_option},
-    {"setting_profile_name", setting_profile_name},
-    {"has_mjpeg_profile", has_mjpeg_profile},
-    {"profile", profile},
+    {"ftpserver", NOT_BUILT(ftpserver)},
+    {"tcpserver", NOT_BUILT(tcpserver)},
+    {"httpserver", NOT_BUILT(httpserver)},
+    {"sambaserver", NOT_BUILT(sambaserver)},
+    {"ptz_drivers", NOT_BUILT(ptz_drivers)},
+    {"write_profile", NOT_BUILT(write_profile)},
+    {"write_profile_option", NOT_BUILT(write_profile_option)},
+    {"timelapse_write_profile_option", NOT_BUILT(timelapse_write_profile_option)},
+    {"write_H264Baseline_profile_option", NOT_BUILT(write_H264Baseline_profile_option)},
+    {"setting_profile_name", NOT_BUILT(setting_profile_name)},
+    {"has_mjpeg_profile", NOT_BUILT(has_mjpeg_profile)},
+    {"profile", NOT_BUILT(profile)},
     {"lan_status", lan_status},
     {"mega_mode", mega_mode},
     {"osdstr", osdstr},
     {"css_color", css_color},
-    {nullptr, nullptr},
 };
+static_assert(std::size(kRows) == 32);
+
+EjHandlerRow filled_row(const char *table, const PageFunctionRow &r)
+{
+    return {r.name, camcgi::row_function(table, r.name, r.handler)};
 }
+}  // namespace
+
+extern "C" {
+EjHandlerRow ej_handlers[std::size(kRows) + 1];
+}
+
+namespace {
+// Filled once when the library is loaded, before any page is generated.
+[[maybe_unused]] const bool g_table_filled = [] {
+    camcgi::fill_table("ej_handlers", kRows, ej_handlers, EjHandlerRow{nullptr, nullptr}, filled_row);
+    return true;
+}();
+}  // namespace
 
 void ej_put(FILE *out, std::string_view text)
 {

@@ -2,10 +2,17 @@
 // pattern, alternative, MIME type, no-cache or not, input, output, authentication, level, www_mode.
 // Rows are searched from the top and the first match wins: a row stands before any later row
 // whose pattern also matches its name, and the wildcard rows stand last.
+//
+// Wiring a newly built handler: declare it in its family's header (one header per family, such
+// as settings/param_cgis.h), include that header below, and replace NOT_BUILT(name) in its row
+// by name. A row with a marker left answers 404; the marked-rows test lists what is left.
 #include "core/mime_tables.h"
 
-#include "core/cgi_handlers.h"
 #include "core/http_auth.h"
+#include "core/page_tree.h"
+#include "core/table_fill.h"
+#include "settings/config_mng.h"
+#include "settings/param_cgis.h"
 
 #include <iterator>
 
@@ -139,113 +146,113 @@ const MimeRowData kWebRows[] = {
 };
 
 const MimeRowData kCgiRows[] = {
-    {"**folderlist.cgi**", nullptr, "text/plain", true, g_F_n_Folderlist_cgi_in, g_F_n_Folderlist_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**recordlist.cgi**", nullptr, "text/html", true, recordlist_cgi_in, recordlist_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**autoupdate.cgi**", nullptr, "text/html", true, autoupdate_cgi_in, autoupdate_cgi_out, do_auth, ACCESS_SUPER, 0},
-    {"**bind.cgi**", nullptr, "text/plain", true, bind_cgi_in, bind_cgi_out, nullptr, ACCESS_VIEWER, 0},
-    {"**innerconfigptz.cgi**", nullptr, nullptr, true, innerparam_cgi_in, ptzconfig_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
+    {"**folderlist.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_Folderlist_cgi_in), NOT_BUILT(g_F_n_Folderlist_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**recordlist.cgi**", nullptr, "text/html", true, NOT_BUILT(recordlist_cgi_in), NOT_BUILT(recordlist_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**autoupdate.cgi**", nullptr, "text/html", true, NOT_BUILT(autoupdate_cgi_in), NOT_BUILT(autoupdate_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**bind.cgi**", nullptr, "text/plain", true, NOT_BUILT(bind_cgi_in), NOT_BUILT(bind_cgi_out), nullptr, ACCESS_VIEWER, 0},
+    {"**innerconfigptz.cgi**", nullptr, nullptr, true, innerparam_cgi_in, NOT_BUILT(ptzconfig_cgi_out), do_param_auth, ACCESS_ADMIN, 0},
     {"**getparam.cgi**", nullptr, "text/plain", true, getparam_cgi_in, getparam_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
-    {"**configptz.cgi**", "**ptzconfig.cgi**", "text/html", true, ptzconfig_cgi_in, ptzconfig_cgi_out, do_auth, ACCESS_PTZ, 0},
-    {"**openvpnconfig.cgi**", nullptr, "text/html", true, openvpnconfig_cgi_in, openvpnconfig_cgi_out, do_auth, ACCESS_SUPER, 0},
-    {"**8021xconfig.cgi**", nullptr, "text/html", true, IEEE8021Xconfig_cgi_in, IEEE8021Xconfig_cgi_out, do_auth, ACCESS_SUPER, 0},
+    {"**configptz.cgi**", "**ptzconfig.cgi**", "text/html", true, NOT_BUILT(ptzconfig_cgi_in), NOT_BUILT(ptzconfig_cgi_out), do_auth, ACCESS_PTZ, 0},
+    {"**openvpnconfig.cgi**", nullptr, "text/html", true, NOT_BUILT(openvpnconfig_cgi_in), NOT_BUILT(openvpnconfig_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**8021xconfig.cgi**", nullptr, "text/html", true, NOT_BUILT(IEEE8021Xconfig_cgi_in), NOT_BUILT(IEEE8021Xconfig_cgi_out), do_auth, ACCESS_SUPER, 0},
     {"**innerconfig.cgi**", nullptr, nullptr, true, innerparam_cgi_in, param_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
     {"**config.cgi**", "**param.cgi**", nullptr, true, param_cgi_in, param_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
-    {"**onvif.cgi**", nullptr, nullptr, true, onvif_cgi_in, onvif_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
-    {"**userdeftext.cgi**", nullptr, nullptr, true, userdeftext_cgi_in, userdeftext_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
-    {"**message.cgi**", nullptr, "text/plain", true, message_cgi_in, message_cgi_out, nullptr, 0, 0},
+    {"**onvif.cgi**", nullptr, nullptr, true, NOT_BUILT(onvif_cgi_in), NOT_BUILT(onvif_cgi_out), do_param_auth, ACCESS_ADMIN, 0},
+    {"**userdeftext.cgi**", nullptr, nullptr, true, NOT_BUILT(userdeftext_cgi_in), NOT_BUILT(userdeftext_cgi_out), do_param_auth, ACCESS_ADMIN, 0},
+    {"**message.cgi**", nullptr, "text/plain", true, NOT_BUILT(message_cgi_in), NOT_BUILT(message_cgi_out), nullptr, 0, 0},
     {"**setparam.cgi**", nullptr, "text/plain", true, setparam_cgi_in, setparam_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
-    {"**overlayimage.cgi**", nullptr, "text/html", true, overlayimage_cgi_in, overlayimage_cgi_out, do_param_auth, ACCESS_SUPER, 0},
-    {"**setosd.cgi**", nullptr, "text/plain", true, setosd_cgi_in, setosd_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**test.cgi**", nullptr, "application/x-javascript", true, test_cgi_in, test_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**ptz.cgi**", nullptr, "text/html", true, ptz_cgi_in, ptz_cgi_out, do_auth, ACCESS_PTZ, 0},
-    {"**fisheyectrl.cgi**", nullptr, "text/html", true, fisheyectrl_cgi_in, fisheyectrl_cgi_out, do_auth, ACCESS_PTZ, 0},
-    {"**querylogin.cgi**", nullptr, "text/plain", true, querylogin_cgi_in, querylogin_cgi_out, do_auth, ACCESS_VIEWER, 0},
-    {"**queryptzlogin.cgi**", nullptr, "text/plain", true, queryptzlogin_cgi_in, querylogin_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**virtualinput.cgi**", nullptr, "text/plain", true, virtualinput_cgi_in, virtualinput_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**input.cgi**", nullptr, "text/plain", true, input_cgi_in, input_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**output.cgi**", nullptr, "text/plain", true, output_cgi_in, output_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**innerusrgrp.cgi**", "**innerpwdgrp.cgi**", "text/html", true, innerparam_cgi_in, pwdgrp_cgi_out, do_auth, ACCESS_SUPER, 0},
-    {"**playwav.cgi**", nullptr, nullptr, false, playwav_cgi_in, playwav_cgi_out, nullptr, 0, 0},
-    {"**initialusrgrp.cgi**", "**initialpwdgrp.cgi**", "text/html", true, initialpwdgrp_cgi_in, initialpwdgrp_cgi_out, nullptr, 0, 0},
-    {"**usrgrp.cgi**", "**pwdgrp.cgi**", "text/html", true, pwdgrp_cgi_in, pwdgrp_cgi_out, do_auth, ACCESS_SUPER, 0},
-    {"**changehttpport.cgi**", nullptr, nullptr, false, changehttpport_cgi_in, nullptr, nullptr, 0, 0},
-    {"**hardfactorydefault.cgi**", nullptr, "text/html", true, hardfactorydefault_cgi_in, hardfactorydefault_cgi_out, do_auth, ACCESS_SUPER, 0},
-    {"**factorydefault.cgi**", nullptr, "text/html", true, factorydefault_cgi_in, factorydefault_cgi_out, do_auth, ACCESS_SUPER, 0},
-    {"**backup.cgi**", nullptr, "application/octet-stream", false, backup_cgi_in, backup_cgi_out, do_auth, ACCESS_SUPER, 0},
-    {"**restore.cgi**", nullptr, "text/html", true, restore_cgi_in, restore_cgi_out, do_auth, ACCESS_SUPER, 0},
-    {"**restorefile.cgi**", nullptr, "text/plain", true, restorefile_cgi_in, restorefile_cgi_out, do_auth, ACCESS_SUPER, 0},
-    {"**reqfwupgrade.cgi**", nullptr, "text/html", true, pnp_firmwareupgrade_cgi_in, nullptr, do_auth, ACCESS_SUPER, 0},
-    {"**firmwareupgrade.cgi**", "**fwupgrade.cgi**", "text/html", true, firmwareupgrade_cgi_in, firmwareupgrade_cgi_out, do_auth, ACCESS_SUPER, 0},
-    {"**reboot.cgi**", "**restart.cgi**", "text/html", true, restart_cgi_in, restart_cgi_out, do_auth, ACCESS_SUPER, 0},
-    {"**serverreport.cgi**", nullptr, "text/plain", true, serverreport_cgi_in, serverreport_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**connectionlog.cgi**", nullptr, "text/plain", true, connectionlog_cgi_in, connectionlog_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**systemlog.cgi**", nullptr, "text/plain", true, systemlog_cgi_in, systemlog_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**systemlogdownload.cgi**", nullptr, "application/octet-stream", true, systemlogdownload_cgi_in, systemlogdownload_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**resolution.cgi**", "**imagesize.cgi**", "text/plain", true, imagesize_cgi_in, imagesize_cgi_out, do_auth, ACCESS_VIEWER, 0},
-    {"**videostatus.cgi**", nullptr, "text/plain", true, videostatus_cgi_in, videostatus_cgi_out, do_auth, ACCESS_VIEWER, 0},
-    {"**pemurivadefault.cgi**", nullptr, "text/plain", true, pemurivadefault_cgi_in, pemurivadefault_cgi_out, do_auth, ACCESS_VIEWER, 0},
-    {"**kvd.cgi**", nullptr, "text/plain", true, kvd_cgi_in, kvd_cgi_out, do_auth, ACCESS_VIEWER, 0},
-    {"**image.jpg**", nullptr, nullptr, false, image_jpg_in, nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**image.cgi**", nullptr, nullptr, false, image_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**video.mjpg**", nullptr, nullptr, false, video_mjpg_in, nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**restart_stream.cgi**", nullptr, "text/plain", true, restart_stream_cgi_in, restart_stream_cgi_out, do_auth, ACCESS_VIEWER, 0},
-    {"**stream.cgi**", nullptr, nullptr, false, stream_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**jpegvideo.cgi**", nullptr, nullptr, false, jpegvideo_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**video.cgi**", nullptr, nullptr, false, video_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**videobase64.cgi**", nullptr, nullptr, false, videobase64_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**video.sdp**", nullptr, "text/plain", true, video_sdp_in, video_sdp_out, do_auth, ACCESS_VIEWER, 0},
-    {"**media.sdp**", nullptr, "text/plain", true, media_sdp_in, media_sdp_out, do_auth, ACCESS_VIEWER, 0},
-    {"**mpeg4_statistics.cgi**", nullptr, "text/plain", true, mpeg4_statistics_cgi_in, mpeg4_statistics_cgi_out, do_auth, ACCESS_VIEWER, 0},
-    {"**motion.cgi**", "**motiondata.cgi**", nullptr, false, motiondata_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**audiodetection.cgi**", "**audiodetectiondata.cgi**", nullptr, false, audiodetectiondata_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**facedetection.cgi**", "**facedetectiondata.cgi**", nullptr, false, facedetectiondata_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**vmd.cgi**", "**vmddata.cgi**", nullptr, false, vmddata_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**cameratampering.cgi**", "**cameratamperingdata.cgi**", nullptr, false, cameratamperingdata_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**crosslinedetection.cgi**", "**crosslinedetectiondata.cgi**", nullptr, false, crosslinedetectiondata_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**objdetection.cgi**", "**objdetectiondata.cgi**", nullptr, false, objdetectiondata_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**modata.cgi**", nullptr, nullptr, false, motiondata_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**ipfilter.cgi**", nullptr, "text/html", true, ipfilter_cgi_in, ipfilter_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**toserver.cgi**", "**transmit.cgi**", nullptr, false, transmit_cgi_in, nullptr, nullptr, 0, 0},
-    {"**ctrlserveraudioout.cgi**", nullptr, nullptr, false, ctrlserveraudioout_cgi_in, nullptr, nullptr, 0, 0},
-    {"**ptzupdate.cgi**", nullptr, "text/plain", true, ptzupdate_cgi_in, ptzupdate_cgi_out, do_auth, ACCESS_PTZ, 0},
-    {"**ptzadmin.cgi**", nullptr, "text/plain", true, ptzadmin_cgi_in, ptzadmin_cgi_out, do_auth, ACCESS_PTZ, 0},
-    {"**ptzparam.cgi**", nullptr, "text/plain", true, ptzparam_cgi_in, ptzparam_cgi_out, do_auth, ACCESS_PTZ, 0},
-    {"**ptzqueue.cgi**", nullptr, "text/plain", true, ptzqueue_cgi_in, ptzqueue_cgi_out, do_auth, ACCESS_PTZ, 0},
-    {"**cmd.cgi**", nullptr, "text/plain", true, cmd_cgi_in, cmd_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**gettime.cgi**", nullptr, "text/html", true, gettime_cgi_in, gettime_cgi_out, nullptr, 0, 0},
-    {"**time.cgi**", "**date.cgi**", "text/html", true, date_cgi_in, date_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**fromserver.cgi**", "**receive.cgi**", nullptr, false, receive_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**port.cgi**", nullptr, "text/plain", true, port_cgi_in, port_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**listcontinuous.cgi**", nullptr, "text/xml", true, listcontinuous_cgi_in, listcontinuous_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**recoverrecordinglist.cgi**", nullptr, "text/html", true, recoverrecordinglist_cgi_in, recoverrecordinglist_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**list.cgi**", nullptr, "text/xml", true, list_cgi_in, list_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**playcontinuousmp4.cgi**", nullptr, "video/mp4", false, playcontinuousmp4_cgi_in, playcontinuousmp4_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**playcontinuous.cgi**", nullptr, "application/octet-stream", false, playcontinuous_cgi_in, playcontinuous_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**playmp4.cgi**", nullptr, "video/mp4", false, playmp4_cgi_in, playmp4_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**play.cgi**", nullptr, "application/octet-stream", false, play_cgi_in, play_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**removecontinuous.cgi**", nullptr, "text/xml", true, removecontinuous_cgi_in, removecontinuous_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**remove.cgi**", nullptr, "text/xml", true, remove_cgi_in, remove_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**mount.cgi**", nullptr, "text/html", true, mount_cgi_in, mount_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**format.cgi**", nullptr, "text/html", true, format_cgi_in, format_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**image_default.cgi**", nullptr, "text/html", true, image_default_cgi_in, image_default_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**restartcontinuous.cgi**", nullptr, "text/html", true, restartcontinuous_cgi_in, restartcontinuous_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**iscsi.cgi**", nullptr, "text/xml", true, iscsi_cgi_in, iscsi_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**wps.cgi**", nullptr, "text/html", true, wps_cgi_in, wps_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**trigger.cgi**", nullptr, "text/html", true, trigger_cgi_in, trigger_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**eventhtmldata.cgi**", nullptr, "text/html", false, eventhtmldata_cgi_in, nullptr, nullptr, 0, 0},
-    {"**eventdetectiondata.cgi**", nullptr, "text/html", false, eventdetectiondata_cgi_in, nullptr, do_auth, ACCESS_ADMIN, 0},
-    {"**ptzdc.cgi**", nullptr, "application/xml", true, g_F_n_QELTPTDCCGIIn, g_S_QELTPTDCCGIOut, do_auth, ACCESS_PTZ, 0},
-    {"**encrypt.cgi**", nullptr, "text/html", false, encrypt_cgi_in, encrypt_cgi_out, do_auth, ACCESS_VIEWER, 0},
-    {"**sslcertificate.cgi**", nullptr, "text/html", false, sslcertificate_cgi_in, sslcertificate_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**exportcert.cgi**", nullptr, "text/plain", false, exportcert_cgi_in, exportcert_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**exportcsr.cgi**", nullptr, "text/plain", false, exportcsr_cgi_in, exportcsr_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**sslcert.cgi**", nullptr, "text/html", true, sslcert_cgi_in, sslcert_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**uploadaudio.cgi**", nullptr, "text/html", true, uploadaudio_cgi_in, uploadaudio_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**uploadfile.cgi**", nullptr, "text/html", true, uploadfile_cgi_in, uploadfile_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**sm.srv**", nullptr, nullptr, true, sm_srv_in, sm_srv_out, do_auth, ACCESS_ADMIN, 0},
+    {"**overlayimage.cgi**", nullptr, "text/html", true, NOT_BUILT(overlayimage_cgi_in), NOT_BUILT(overlayimage_cgi_out), do_param_auth, ACCESS_SUPER, 0},
+    {"**setosd.cgi**", nullptr, "text/plain", true, NOT_BUILT(setosd_cgi_in), NOT_BUILT(setosd_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**test.cgi**", nullptr, "application/x-javascript", true, NOT_BUILT(test_cgi_in), NOT_BUILT(test_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**ptz.cgi**", nullptr, "text/html", true, NOT_BUILT(ptz_cgi_in), NOT_BUILT(ptz_cgi_out), do_auth, ACCESS_PTZ, 0},
+    {"**fisheyectrl.cgi**", nullptr, "text/html", true, NOT_BUILT(fisheyectrl_cgi_in), NOT_BUILT(fisheyectrl_cgi_out), do_auth, ACCESS_PTZ, 0},
+    {"**querylogin.cgi**", nullptr, "text/plain", true, NOT_BUILT(querylogin_cgi_in), NOT_BUILT(querylogin_cgi_out), do_auth, ACCESS_VIEWER, 0},
+    {"**queryptzlogin.cgi**", nullptr, "text/plain", true, NOT_BUILT(queryptzlogin_cgi_in), NOT_BUILT(querylogin_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**virtualinput.cgi**", nullptr, "text/plain", true, NOT_BUILT(virtualinput_cgi_in), NOT_BUILT(virtualinput_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**input.cgi**", nullptr, "text/plain", true, NOT_BUILT(input_cgi_in), NOT_BUILT(input_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**output.cgi**", nullptr, "text/plain", true, NOT_BUILT(output_cgi_in), NOT_BUILT(output_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**innerusrgrp.cgi**", "**innerpwdgrp.cgi**", "text/html", true, innerparam_cgi_in, NOT_BUILT(pwdgrp_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**playwav.cgi**", nullptr, nullptr, false, NOT_BUILT(playwav_cgi_in), NOT_BUILT(playwav_cgi_out), nullptr, 0, 0},
+    {"**initialusrgrp.cgi**", "**initialpwdgrp.cgi**", "text/html", true, NOT_BUILT(initialpwdgrp_cgi_in), NOT_BUILT(initialpwdgrp_cgi_out), nullptr, 0, 0},
+    {"**usrgrp.cgi**", "**pwdgrp.cgi**", "text/html", true, NOT_BUILT(pwdgrp_cgi_in), NOT_BUILT(pwdgrp_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**changehttpport.cgi**", nullptr, nullptr, false, NOT_BUILT(changehttpport_cgi_in), nullptr, nullptr, 0, 0},
+    {"**hardfactorydefault.cgi**", nullptr, "text/html", true, NOT_BUILT(hardfactorydefault_cgi_in), NOT_BUILT(hardfactorydefault_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**factorydefault.cgi**", nullptr, "text/html", true, NOT_BUILT(factorydefault_cgi_in), NOT_BUILT(factorydefault_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**backup.cgi**", nullptr, "application/octet-stream", false, NOT_BUILT(backup_cgi_in), NOT_BUILT(backup_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**restore.cgi**", nullptr, "text/html", true, NOT_BUILT(restore_cgi_in), NOT_BUILT(restore_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**restorefile.cgi**", nullptr, "text/plain", true, NOT_BUILT(restorefile_cgi_in), NOT_BUILT(restorefile_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**reqfwupgrade.cgi**", nullptr, "text/html", true, NOT_BUILT(pnp_firmwareupgrade_cgi_in), nullptr, do_auth, ACCESS_SUPER, 0},
+    {"**firmwareupgrade.cgi**", "**fwupgrade.cgi**", "text/html", true, NOT_BUILT(firmwareupgrade_cgi_in), NOT_BUILT(firmwareupgrade_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**reboot.cgi**", "**restart.cgi**", "text/html", true, NOT_BUILT(restart_cgi_in), NOT_BUILT(restart_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**serverreport.cgi**", nullptr, "text/plain", true, NOT_BUILT(serverreport_cgi_in), NOT_BUILT(serverreport_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**connectionlog.cgi**", nullptr, "text/plain", true, NOT_BUILT(connectionlog_cgi_in), NOT_BUILT(connectionlog_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**systemlog.cgi**", nullptr, "text/plain", true, NOT_BUILT(systemlog_cgi_in), NOT_BUILT(systemlog_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**systemlogdownload.cgi**", nullptr, "application/octet-stream", true, NOT_BUILT(systemlogdownload_cgi_in), NOT_BUILT(systemlogdownload_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**resolution.cgi**", "**imagesize.cgi**", "text/plain", true, NOT_BUILT(imagesize_cgi_in), NOT_BUILT(imagesize_cgi_out), do_auth, ACCESS_VIEWER, 0},
+    {"**videostatus.cgi**", nullptr, "text/plain", true, NOT_BUILT(videostatus_cgi_in), NOT_BUILT(videostatus_cgi_out), do_auth, ACCESS_VIEWER, 0},
+    {"**pemurivadefault.cgi**", nullptr, "text/plain", true, NOT_BUILT(pemurivadefault_cgi_in), NOT_BUILT(pemurivadefault_cgi_out), do_auth, ACCESS_VIEWER, 0},
+    {"**kvd.cgi**", nullptr, "text/plain", true, NOT_BUILT(kvd_cgi_in), NOT_BUILT(kvd_cgi_out), do_auth, ACCESS_VIEWER, 0},
+    {"**image.jpg**", nullptr, nullptr, false, NOT_BUILT(image_jpg_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**image.cgi**", nullptr, nullptr, false, NOT_BUILT(image_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**video.mjpg**", nullptr, nullptr, false, NOT_BUILT(video_mjpg_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**restart_stream.cgi**", nullptr, "text/plain", true, NOT_BUILT(restart_stream_cgi_in), NOT_BUILT(restart_stream_cgi_out), do_auth, ACCESS_VIEWER, 0},
+    {"**stream.cgi**", nullptr, nullptr, false, NOT_BUILT(stream_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**jpegvideo.cgi**", nullptr, nullptr, false, NOT_BUILT(jpegvideo_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**video.cgi**", nullptr, nullptr, false, NOT_BUILT(video_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**videobase64.cgi**", nullptr, nullptr, false, NOT_BUILT(videobase64_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**video.sdp**", nullptr, "text/plain", true, NOT_BUILT(video_sdp_in), NOT_BUILT(video_sdp_out), do_auth, ACCESS_VIEWER, 0},
+    {"**media.sdp**", nullptr, "text/plain", true, NOT_BUILT(media_sdp_in), NOT_BUILT(media_sdp_out), do_auth, ACCESS_VIEWER, 0},
+    {"**mpeg4_statistics.cgi**", nullptr, "text/plain", true, NOT_BUILT(mpeg4_statistics_cgi_in), NOT_BUILT(mpeg4_statistics_cgi_out), do_auth, ACCESS_VIEWER, 0},
+    {"**motion.cgi**", "**motiondata.cgi**", nullptr, false, NOT_BUILT(motiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**audiodetection.cgi**", "**audiodetectiondata.cgi**", nullptr, false, NOT_BUILT(audiodetectiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**facedetection.cgi**", "**facedetectiondata.cgi**", nullptr, false, NOT_BUILT(facedetectiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**vmd.cgi**", "**vmddata.cgi**", nullptr, false, NOT_BUILT(vmddata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**cameratampering.cgi**", "**cameratamperingdata.cgi**", nullptr, false, NOT_BUILT(cameratamperingdata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**crosslinedetection.cgi**", "**crosslinedetectiondata.cgi**", nullptr, false, NOT_BUILT(crosslinedetectiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**objdetection.cgi**", "**objdetectiondata.cgi**", nullptr, false, NOT_BUILT(objdetectiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**modata.cgi**", nullptr, nullptr, false, NOT_BUILT(motiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**ipfilter.cgi**", nullptr, "text/html", true, NOT_BUILT(ipfilter_cgi_in), NOT_BUILT(ipfilter_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**toserver.cgi**", "**transmit.cgi**", nullptr, false, NOT_BUILT(transmit_cgi_in), nullptr, nullptr, 0, 0},
+    {"**ctrlserveraudioout.cgi**", nullptr, nullptr, false, NOT_BUILT(ctrlserveraudioout_cgi_in), nullptr, nullptr, 0, 0},
+    {"**ptzupdate.cgi**", nullptr, "text/plain", true, NOT_BUILT(ptzupdate_cgi_in), NOT_BUILT(ptzupdate_cgi_out), do_auth, ACCESS_PTZ, 0},
+    {"**ptzadmin.cgi**", nullptr, "text/plain", true, NOT_BUILT(ptzadmin_cgi_in), NOT_BUILT(ptzadmin_cgi_out), do_auth, ACCESS_PTZ, 0},
+    {"**ptzparam.cgi**", nullptr, "text/plain", true, NOT_BUILT(ptzparam_cgi_in), NOT_BUILT(ptzparam_cgi_out), do_auth, ACCESS_PTZ, 0},
+    {"**ptzqueue.cgi**", nullptr, "text/plain", true, NOT_BUILT(ptzqueue_cgi_in), NOT_BUILT(ptzqueue_cgi_out), do_auth, ACCESS_PTZ, 0},
+    {"**cmd.cgi**", nullptr, "text/plain", true, NOT_BUILT(cmd_cgi_in), NOT_BUILT(cmd_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**gettime.cgi**", nullptr, "text/html", true, NOT_BUILT(gettime_cgi_in), NOT_BUILT(gettime_cgi_out), nullptr, 0, 0},
+    {"**time.cgi**", "**date.cgi**", "text/html", true, NOT_BUILT(date_cgi_in), NOT_BUILT(date_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**fromserver.cgi**", "**receive.cgi**", nullptr, false, NOT_BUILT(receive_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**port.cgi**", nullptr, "text/plain", true, NOT_BUILT(port_cgi_in), NOT_BUILT(port_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**listcontinuous.cgi**", nullptr, "text/xml", true, NOT_BUILT(listcontinuous_cgi_in), NOT_BUILT(listcontinuous_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**recoverrecordinglist.cgi**", nullptr, "text/html", true, NOT_BUILT(recoverrecordinglist_cgi_in), NOT_BUILT(recoverrecordinglist_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**list.cgi**", nullptr, "text/xml", true, NOT_BUILT(list_cgi_in), NOT_BUILT(list_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**playcontinuousmp4.cgi**", nullptr, "video/mp4", false, NOT_BUILT(playcontinuousmp4_cgi_in), NOT_BUILT(playcontinuousmp4_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**playcontinuous.cgi**", nullptr, "application/octet-stream", false, NOT_BUILT(playcontinuous_cgi_in), NOT_BUILT(playcontinuous_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**playmp4.cgi**", nullptr, "video/mp4", false, NOT_BUILT(playmp4_cgi_in), NOT_BUILT(playmp4_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**play.cgi**", nullptr, "application/octet-stream", false, NOT_BUILT(play_cgi_in), NOT_BUILT(play_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**removecontinuous.cgi**", nullptr, "text/xml", true, NOT_BUILT(removecontinuous_cgi_in), NOT_BUILT(removecontinuous_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**remove.cgi**", nullptr, "text/xml", true, NOT_BUILT(remove_cgi_in), NOT_BUILT(remove_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**mount.cgi**", nullptr, "text/html", true, NOT_BUILT(mount_cgi_in), NOT_BUILT(mount_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**format.cgi**", nullptr, "text/html", true, NOT_BUILT(format_cgi_in), NOT_BUILT(format_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**image_default.cgi**", nullptr, "text/html", true, NOT_BUILT(image_default_cgi_in), NOT_BUILT(image_default_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**restartcontinuous.cgi**", nullptr, "text/html", true, NOT_BUILT(restartcontinuous_cgi_in), NOT_BUILT(restartcontinuous_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**iscsi.cgi**", nullptr, "text/xml", true, NOT_BUILT(iscsi_cgi_in), NOT_BUILT(iscsi_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**wps.cgi**", nullptr, "text/html", true, NOT_BUILT(wps_cgi_in), NOT_BUILT(wps_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**trigger.cgi**", nullptr, "text/html", true, NOT_BUILT(trigger_cgi_in), NOT_BUILT(trigger_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**eventhtmldata.cgi**", nullptr, "text/html", false, NOT_BUILT(eventhtmldata_cgi_in), nullptr, nullptr, 0, 0},
+    {"**eventdetectiondata.cgi**", nullptr, "text/html", false, NOT_BUILT(eventdetectiondata_cgi_in), nullptr, do_auth, ACCESS_ADMIN, 0},
+    {"**ptzdc.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_QELTPTDCCGIIn), NOT_BUILT(g_S_QELTPTDCCGIOut), do_auth, ACCESS_PTZ, 0},
+    {"**encrypt.cgi**", nullptr, "text/html", false, NOT_BUILT(encrypt_cgi_in), NOT_BUILT(encrypt_cgi_out), do_auth, ACCESS_VIEWER, 0},
+    {"**sslcertificate.cgi**", nullptr, "text/html", false, NOT_BUILT(sslcertificate_cgi_in), NOT_BUILT(sslcertificate_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**exportcert.cgi**", nullptr, "text/plain", false, NOT_BUILT(exportcert_cgi_in), NOT_BUILT(exportcert_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**exportcsr.cgi**", nullptr, "text/plain", false, NOT_BUILT(exportcsr_cgi_in), NOT_BUILT(exportcsr_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**sslcert.cgi**", nullptr, "text/html", true, NOT_BUILT(sslcert_cgi_in), NOT_BUILT(sslcert_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**uploadaudio.cgi**", nullptr, "text/html", true, NOT_BUILT(uploadaudio_cgi_in), NOT_BUILT(uploadaudio_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**uploadfile.cgi**", nullptr, "text/html", true, NOT_BUILT(uploadfile_cgi_in), NOT_BUILT(uploadfile_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**sm.srv**", nullptr, nullptr, true, NOT_BUILT(sm_srv_in), NOT_BUILT(sm_srv_out), do_auth, ACCESS_ADMIN, 0},
     {"js/jquery-1.10.2.min.map", nullptr, "text/javascript", false, do_file_preprocess, do_file_with_thread, nullptr, 0, 0},
-    {"**.ts", nullptr, nullptr, false, do_file_ts, nullptr, nullptr, 0, 0},
-    {"**.m3u8", nullptr, nullptr, false, do_file_m3u8, nullptr, nullptr, 0, 0},
+    {"**.ts", nullptr, nullptr, false, NOT_BUILT(do_file_ts), nullptr, nullptr, 0, 0},
+    {"**.m3u8", nullptr, nullptr, false, NOT_BUILT(do_file_m3u8), nullptr, nullptr, 0, 0},
     {"**.dmg", nullptr, "application/octet-stream", false, nullptr, do_file_with_thread, nullptr, 0, 0},
     {"**.exe", nullptr, "application/octet-stream", false, nullptr, do_file_with_thread, nullptr, 0, 0},
     {"**.cab", nullptr, "application/octet-stream", false, nullptr, do_file_with_thread, nullptr, 0, 0},
@@ -257,20 +264,35 @@ const MimeRowData kCgiRows[] = {
     {"**.js", nullptr, "text/javascript", false, do_file_preprocess, do_file_with_thread, nullptr, 0, 0},
     {"**.txt", nullptr, "text/plain", false, nullptr, do_file_with_thread, nullptr, 0, 0},
     {"**ConfigMng", nullptr, "text/html", true, old_cgi_in, old_cgi_out, nullptr, 0, 0},
-    {"**version.shtml", nullptr, nullptr, false, version_shtml_output, nullptr, nullptr, 0, 0},
+    {"**version.shtml", nullptr, nullptr, false, NOT_BUILT(version_shtml_output), nullptr, nullptr, 0, 0},
     {"/", nullptr, "text/html", true, nullptr, do_file_with_thread, do_auth, ACCESS_VIEWER, 0},
 };
 
 static_assert(std::size(kWebRows) == kWebHandlerRows);
 static_assert(std::size(kCgiRows) == kCgiHandlerRows);
 
+MimeHandlerRow filled_row(const char *table, const MimeRowData &r)
+{
+    return {r.pattern,
+            r.alt_pattern,
+            r.mime_type,
+            r.no_cache ? no_cache : nullptr,
+            camcgi::row_function(table, r.pattern, r.input),
+            camcgi::row_function(table, r.pattern, r.output),
+            r.auth,
+            r.access_level,
+            r.www_mode};
+}
+
+const MimeHandlerRow kEndRow = {"", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0};
+
 // Filled once when the library is loaded, before the host can dispatch anything.
 [[maybe_unused]] const bool g_tables_filled = [] {
-    fill_dispatch_table(kWebRows, mime_web_handlers);
-    fill_dispatch_table(kCgiRows, mime_handlers);
+    camcgi::fill_table("mime_web_handlers", kWebRows, mime_web_handlers, kEndRow, filled_row);
+    camcgi::fill_table("mime_handlers", kCgiRows, mime_handlers, kEndRow, filled_row);
     return true;
 }();
-}
+}  // namespace
 
 std::span<const MimeRowData> web_handler_rows()
 {
@@ -280,17 +302,4 @@ std::span<const MimeRowData> web_handler_rows()
 std::span<const MimeRowData> cgi_handler_rows()
 {
     return kCgiRows;
-}
-
-size_t fill_dispatch_table(std::span<const MimeRowData> rows, MimeHandlerRow *out)
-{
-    size_t n = 0;
-    for (const MimeRowData &r : rows) {
-        if (r.input.missing() || r.output.missing())
-            continue;  // its handler is not built yet
-        out[n++] = {r.pattern, r.alt_pattern, r.mime_type, r.no_cache ? no_cache : nullptr,
-                    r.input.fn, r.output.fn, r.auth, r.access_level, r.www_mode};
-    }
-    out[n] = {"", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0};
-    return n;
 }

@@ -1,5 +1,7 @@
 // Page functions that write standard pieces: the common page head, layout colours, the
 // wired link, the megapixel switch, the on-screen text and the wireless scan table.
+#include "core/page_snippets.h"
+
 #include "core/ej_handlers.h"
 #include "core/escape.h"
 #include "core/setting_readers.h"

@@ -2,8 +2,14 @@
 #pragma once
 #include "core/message_tables.h"
 
+#include <cstdio>
 #include <string>
 #include <string_view>
+
+extern "C" {
+// The page function of the restart and redirect page.
+int auto_redirect(int eid, FILE *out, int argc, char **argv);
+}
 
 struct RedirectDecision {
     std::string action;    // the tag that selects the page's wording, or empty

@@ -1,8 +1,18 @@
-// Helpers shared by the page functions that put settings into pages.
+// The page functions that put settings into pages, and the helpers they share.
 #pragma once
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+extern "C" {
+// Page functions that put settings into pages.
+int ej_nvram_get(int eid, FILE *out, int argc, char **argv);
+int nvram_match(int eid, FILE *out, int argc, char **argv);
+int nvram_invmatch(int eid, FILE *out, int argc, char **argv);
+int nvram_choice(int eid, FILE *out, int argc, char **argv);
+int nvram_list(int eid, FILE *out, int argc, char **argv);
+int label(int eid, FILE *out, int argc, char **argv);
+}
 
 // 1 when key is stored and its value equals value exactly (letter case counts), else 0.
 int ej_nvram_compare(const char *key, const char *value);

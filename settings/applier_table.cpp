@@ -1,6 +1,12 @@
 // The applier table, its three checks and the appliers that only queue change tags.
+//
+// Wiring a newly built applier: declare it in its family's header (settings/appliers.h for the
+// families built so far; a new family may bring settings/appliers_<family>.h), include that
+// header below, and replace NOT_BUILT(name) in its rows by name. A marked row keeps its place
+// and the settings pipeline passes over it; the marked-rows test lists what is left.
 #include "settings/applier_table.h"
 
+#include "core/table_fill.h"
 #include "settings/applier_text.h"
 #include "settings/appliers.h"
 #include "settings/pipeline.h"
@@ -9,15 +15,24 @@
 
 namespace {
 
-// One row a line: key regex, prefixes, exact keys, check, applier, name. A row whose applier is
-// not built yet has a null applier here and is left out of the exported table.
-constinit const NvramSetHandlerRow kHandlerData[] = {
+// A row as written here; nvram_set_handlers holds the same rows with the applier filled in.
+struct ApplierRow {
+    const char *key_regex;
+    const char *prefix_list;
+    const char *exact_list;
+    nvram_check_fn check;
+    camcgi::RowFunction<nvram_applier_fn> set;
+    const char *name;
+};
+
+// One row a line: key regex, prefixes, exact keys, check, applier, name.
+const ApplierRow kRows[] = {
     {nullptr, "Timelapse", nullptr, check_change, set_timelapseprmchange, "set_timelapseprmchange"},
-    {"^GuardTour\\.G[0-9]{1,3}\\.Running", nullptr, nullptr, nullptr, set_guardtour, "set_guardtour"},
+    {"^GuardTour\\.G[0-9]{1,3}\\.Running", nullptr, nullptr, nullptr, NOT_BUILT(set_guardtour), "set_guardtour"},
     {"^ContinuousRecording\\.C[0-9]{1,3}\\.MaxFreeSpace|^ContinuousRecording\\.C[0-9]{1,3}\\.MaxCyclingSpace|"
      "^ContinuousRecording\\.C[0-9]{1,3}\\.Enabled",
-     nullptr, nullptr, check_change, set_continuousrecordingsizechange, "set_continuousrecordingsizechange"},
-    {nullptr, "GuardAutoPan.Running", nullptr, nullptr, set_autopan, "set_autopan"},
+     nullptr, nullptr, check_change, NOT_BUILT(set_continuousrecordingsizechange), "set_continuousrecordingsizechange"},
+    {nullptr, "GuardAutoPan.Running", nullptr, nullptr, NOT_BUILT(set_autopan), "set_autopan"},
     {nullptr, "Time", nullptr, nullptr, set_system_time, "set_system_time"},
     {nullptr, "Network.DIPS|Network.DIS|System.BoaPort|System.AlternateBoaPort", nullptr, check_change, set_dips,
      "set_dips"},
@@ -36,11 +51,11 @@ constinit const NvramSetHandlerRow kHandlerData[] = {
     {nullptr,
      "Layout.DefaultVideoFormat|Image.I0.Appearance.Format|Image.I0.Appearance.Resolution|"
      "Image.I0.Appearance.Compression|Image.I0.MPEG.|Image.I0.Stream.|Image.I0.RateControl.",
-     nullptr, check_defaultvideo_change, set_default_streaming, "set_default_streaming"},
+     nullptr, check_defaultvideo_change, NOT_BUILT(set_default_streaming), "set_default_streaming"},
     {"^Image\\.I0\\.MPEG[0-9]{0,2}\\.PCount|^Image\\.I0\\.Appearance[0-9]{0,2}\\.Type|"
      "^Image\\.I0\\.Appearance[0-9]{0,2}\\.Format|^Image\\.I0\\.Appearance[0-9]{0,2}\\.Resolution",
      "Network.RTSP|Network.RTP|KVD.", "Image.I0.Appearance.FlipRotation|Audio.A0.Enabled", check_change,
-     set_spook_restart, "set_spook_restart"},
+     NOT_BUILT(set_spook_restart), "set_spook_restart"},
     {"^Image\\.I0\\.Appearance[0-9]{0,2}\\.Format|^Image\\.I0\\.Appearance[0-9]{0,2}\\.Resolution", nullptr,
      "StreamProfile.MaxGroups|ImageSource.I0.Video.AspectRatio", check_change, set_still_image_reconfig,
      "set_still_image_reconfig"},
@@ -49,27 +64,27 @@ constinit const NvramSetHandlerRow kHandlerData[] = {
      "Network.RTSP.Port|Network.RTP.StartPort|Network.RTP.EndPort|Network.RTP.H264PayloadSize|"
      "Network.UPnP.NATTraversal.RtspPort|GB28181.Enabled|GB28181.ProfileNo|GB28181.SServerSIPPort|"
      "GB28181.DeviceID",
-     check_change, set_spook_restart_flag, "set_spook_restart_flag"},
+     check_change, NOT_BUILT(set_spook_restart_flag), "set_spook_restart_flag"},
     {"^Image\\.I0\\.Appearance[0-9]{0,2}\\.OverlayImage$",
      "OverlayImage.|Image.I0.Text.|Image.I1.Text.|Image.I2.Text.|Image.I3.Text.|Image.I0.Overlay.",
      "Image.DateFormat|Image.OwnDateFormat|Image.OwnDateFormatEnabled|Image.TimeFormat|Image.OwnTimeFormat|"
      "Image.OwnTimeFormatEnabled|Image.UserDefStringEnabled",
-     check_change, set_osd, "set_osd_string"},
+     check_change, NOT_BUILT(set_osd), "set_osd_string"},
     {nullptr, "Audio.|", "AudioSource.A0.BitRate|AudioSource.A0.SampleRate|AudioSource.A0.AudioEncoding",
-     check_change, set_audio_reconfig, "set_audio_reconfig"},
+     check_change, NOT_BUILT(set_audio_reconfig), "set_audio_reconfig"},
     {nullptr,
      "Image.I0.Appearance|Image.I0.MPEG|Image.I0.RateControl|Image.I0.Stream|Fisheye.Position|MotionTracking",
-     nullptr, check_change, set_spook_reconfig, "set_spook_reconfig"},
-    {nullptr, "DVM.", nullptr, check_change, set_dvm, "set_dvm"},
+     nullptr, check_change, NOT_BUILT(set_spook_reconfig), "set_spook_reconfig"},
+    {nullptr, "DVM.", nullptr, check_change, NOT_BUILT(set_dvm), "set_dvm"},
     {nullptr, "Motion.", nullptr, check_change, set_motion, "set_motion"},
     {nullptr, "PrivacyMask", nullptr, check_change, set_privacymask, "set_privacymask"},
     {nullptr, "AOI", nullptr, check_change, set_aoi, "set_aoi"},
     {nullptr, "HTTPS.|System.BoaGroupPolicy|System.AlternateBoaPort", nullptr, check_change, set_https, "set_https"},
     {nullptr, "Onvif.ScheduleNotify", nullptr, check_change, set_onvifscheudlenotify, "set_onvifscheudlenotify"},
     {nullptr, nullptr, "Onvif.Enabled|Onvif.Version|Onvif.DVMMode|PTZ.SerDrivers.Ser0Driver", check_change,
-     set_onvif, "set_onvif"},
+     NOT_BUILT(set_onvif), "set_onvif"},
     {nullptr, "GB28181.", nullptr, check_change, set_GB28181, "set_GB28181"},
-    {"^StreamProfile\\.S([0-9]{1,3})\\.Parameters", nullptr, nullptr, check_change, set_streamprofile,
+    {"^StreamProfile\\.S([0-9]{1,3})\\.Parameters", nullptr, nullptr, check_change, NOT_BUILT(set_streamprofile),
      "set_streamprofile"},
     {nullptr, "Network.DNSUpdate", nullptr, check_change, set_ddns, "set_ddns"},
     {nullptr, "Network.SIP", nullptr, check_change, set_sip, "set_sip"},
@@ -86,7 +101,7 @@ constinit const NvramSetHandlerRow kHandlerData[] = {
     {nullptr, "Recorder.|Event.", nullptr, check_change, set_event, "set_event"},
     {nullptr, "Network.Resolver", nullptr, check_change, set_dns, "set_dns"},
     {nullptr, "PTZ.SerDrivers|Serial.", nullptr, check_change, set_serial, "set_serial"},
-    {nullptr, nullptr, "PTZ.Various.V0.CamId", check_change, set_ptz, "set_ptz"},
+    {nullptr, nullptr, "PTZ.Various.V0.CamId", check_change, NOT_BUILT(set_ptz), "set_ptz"},
     {nullptr, nullptr,
      "ImageSource.I0.Sensor.Exposure|ImageSource.I0.Sensor.ExposureTime|ImageSource.I0.Sensor.ExposureValue|"
      "ImageSource.I0.Sensor.Gain|ImageSource.I0.Sensor.AutoMaxGain|ImageSource.I0.Video.DetectedMethod|"
@@ -96,10 +111,10 @@ constinit const NvramSetHandlerRow kHandlerData[] = {
      "ImageSource.I0.Sensor.CustomizeMaxShutter2|ImageSource.I0.Sensor.CustomizeMinShutter3|"
      "ImageSource.I0.Sensor.CustomizeMaxShutter3|ImageSource.I0.Sensor.OutdoorShortMaxExposure|"
      "ImageSource.I0.Sensor.ShortExposureTime",
-     check_change, set_exposurecontrol, "set_exposurecontrol"},
+     check_change, NOT_BUILT(set_exposurecontrol), "set_exposurecontrol"},
     {nullptr, "ImageSource.I0.Sensor.|ImageSource.I0.IrisControl.|ImageSource.I0.Video.", nullptr, check_change,
-     set_sensor, "set_sensor"},
-    {nullptr, nullptr, "Motor.Iris.HomeCount|Motor.Iris.Reverse", check_change, g_F_n_SetIrisPos, "set_iris_pos"},
+     NOT_BUILT(set_sensor), "set_sensor"},
+    {nullptr, nullptr, "Motor.Iris.HomeCount|Motor.Iris.Reverse", check_change, NOT_BUILT(g_F_n_SetIrisPos), "set_iris_pos"},
     {nullptr, nullptr,
      "ImageSource.I0.DayNight.ICR|ImageSource.I0.DayNight.PhotoSensorMode|IR.MaxPwmDuty|IR.Strength|"
      "ImageSource.I0.DayNight.IcrOnThreshold|ImageSource.I0.DayNight.IcrOffThreshold|"
@@ -108,16 +123,16 @@ constinit const NvramSetHandlerRow kHandlerData[] = {
     {nullptr, nullptr,
      "ImageSource.I0.DayNight.ImgCtrl|ImageSource.I0.DayNight.ImgCtrlBWThreshold|"
      "ImageSource.I0.DayNight.ImgCtrlColorThreshold|ImageSource.I0.DayNight.ImgCtrlEffectTime",
-     check_change, set_imgctrl, "set_imgctrl"},
+     check_change, NOT_BUILT(set_imgctrl), "set_imgctrl"},
     {nullptr, nullptr,
      "ImageSource.I0.DayNight.IrCutFilter|IR.MaxPwmDuty|IR.Strength|ImageSource.I0.DayNight.IROnThreshold|"
      "ImageSource.I0.DayNight.IROffThreshold|ImageSource.I0.DayNight.IREffectTime",
-     check_change, set_ir, "set_ir"},
-    {nullptr, nullptr, "Image.I0.Appearance.Rotation", check_change, set_rotation, "set_rotation"},
+     check_change, NOT_BUILT(set_ir), "set_ir"},
+    {nullptr, nullptr, "Image.I0.Appearance.Rotation", check_change, NOT_BUILT(set_rotation), "set_rotation"},
     {nullptr, nullptr,
      "AudioSource.A0.InputGain|AudioSource.A0.InputType|AudioSource.A0.OutputGain|AudioSource.A0.MuteOnPT|"
      "Audio.A0.Enabled|Audio.A0.SpeakerOut|Audio.DuplexMode",
-     check_change, set_audio, "set_audio"},
+     check_change, NOT_BUILT(set_audio), "set_audio"},
     {nullptr, "Notify.", nullptr, check_change, set_ip_notify, "set_ip_notify"},
     {"^EventServers\\.FTP\\.F.\\.Address$|^EventServers\\.HTTP\\.H.\\.Address$|^EventServers\\.HTTP\\.H.\\.Proxy$|"
      "^EventServers\\.SAMBA\\.S.\\.Address$|^EventServers\\.TCP\\.T.\\.Address$",
@@ -134,17 +149,17 @@ constinit const NvramSetHandlerRow kHandlerData[] = {
     {nullptr, nullptr, "AudioSource.A0.AlarmLevel|EventDetection.AudioDetection", check_change, set_audiodetection,
      "set_audiodetection"},
     {nullptr, "Network.SNMP.", nullptr, check_change, set_SNMP, "set_SNMP"},
-    {nullptr, "FaceDetection.|VideoAnalytics.FD.", "EventDetection.FaceDetection", check_change, set_facedetection,
+    {nullptr, "FaceDetection.|VideoAnalytics.FD.", "EventDetection.FaceDetection", check_change, NOT_BUILT(set_facedetection),
      "set_facedetection"},
     {nullptr, "VMDWindow.|VideoAnalytics.OD.", "EventDetection.PemuriOD", check_change, set_vmdwindow,
      "set_vmdwindow"},
     {nullptr, "VideoAnalytics.DIS.", nullptr, check_change, set_DIS, "set_dis"},
     {nullptr, "OpenVPN.", nullptr, check_change, set_openvpn, "set_openvpn"},
     {nullptr, "Network.QoS.", nullptr, check_change, set_QoS, "set_QoS"},
-    {nullptr, nullptr, "Motor.Mount.Type", check_change, set_mount_type, "set_mount_type"},
-    {nullptr, nullptr, "ContinuousRecording.C1.RecordPath", check_change, set_continuousrecordingpath,
+    {nullptr, nullptr, "Motor.Mount.Type", check_change, NOT_BUILT(set_mount_type), "set_mount_type"},
+    {nullptr, nullptr, "ContinuousRecording.C1.RecordPath", check_change, NOT_BUILT(set_continuousrecordingpath),
      "set_continuousrecordingpath"},
-    {nullptr, nullptr, "ContinuousRecording.Enabled", check_change, set_continuousrecordingpath,
+    {nullptr, nullptr, "ContinuousRecording.Enabled", check_change, NOT_BUILT(set_continuousrecordingpath),
      "set_continuousrecordingpath"},
     {nullptr, "ContinuousRecording.", nullptr, check_change, set_continuousrecordingchange,
      "set_continuousrecordingchange"},
@@ -152,40 +167,35 @@ constinit const NvramSetHandlerRow kHandlerData[] = {
     {nullptr, "Network.8021X.", nullptr, check_change, set_IEEE8021x, "set_IEEE8021x"},
     {nullptr, "Network.8023X", nullptr, check_change, set_IEEE8023x, "set_IEEE8023x"},
     {nullptr, "Network.CoS.", nullptr, check_change, set_CoS, "set_CoS"},
-    {nullptr, "Storage.S1.", "Storage.S1.Folder", check_change, set_NetworkShareParam, "set_NetworkShareParam"},
+    {nullptr, "Storage.S1.", "Storage.S1.Folder", check_change, NOT_BUILT(set_NetworkShareParam), "set_NetworkShareParam"},
     {nullptr, "Syslogd.", nullptr, check_change, set_logserver, "set_logserver"},
     {nullptr, "RebootSch.", nullptr, check_change, set_rebootschedule, "set_rebootschedule"},
     {nullptr, "SwiperSch.", nullptr, check_change, set_swiperschedule, "set_swiperschedule"},
-    {nullptr, nullptr, "ContinuousRecording.Heartbeat.Status", check_change, set_continuousrecordingheartbeat,
+    {nullptr, nullptr, "ContinuousRecording.Heartbeat.Status", check_change, NOT_BUILT(set_continuousrecordingheartbeat),
      "set_continuousrecordingheartbeat"},
     {nullptr, nullptr, "System.BoaProtViewer", check_change, set_boaprotviewer, "set_continuousrecordingheartbeat"},
     {nullptr, "Temperature.Detection.St", nullptr, check_change, set_chktemprestart, "set_chktemprestart"},
 };
-static_assert(std::size(kHandlerData) == 81);
+static_assert(std::size(kRows) == 81);
 
 }  // namespace
 
 extern "C" {
-NvramSetHandlerRow nvram_set_handlers[std::size(kHandlerData) + 1] = {};
+NvramSetHandlerRow nvram_set_handlers[std::size(kRows) + 1] = {};
 }
 
 namespace {
-// The walk stops at the first row without an applier, so the rows whose applier is missing
-// are left out rather than copied with a null one.
-__attribute__((constructor)) void fill_nvram_set_handlers()
+NvramSetHandlerRow filled_row(const char *table, const ApplierRow &r)
 {
-    size_t n = 0;
-    for (const NvramSetHandlerRow &row : kHandlerData)
-        if (row.set)
-            nvram_set_handlers[n++] = row;
-    nvram_set_handlers[n] = NvramSetHandlerRow{};
+    return {r.key_regex, r.prefix_list, r.exact_list, r.check, camcgi::row_function(table, r.name, r.set), r.name};
 }
-}  // namespace
 
-std::span<const NvramSetHandlerRow> nvram_set_handler_data()
-{
-    return kHandlerData;
-}
+// Filled once when the library is loaded, before any request.
+[[maybe_unused]] const bool g_table_filled = [] {
+    camcgi::fill_table("nvram_set_handlers", kRows, nvram_set_handlers, NvramSetHandlerRow{}, filled_row);
+    return true;
+}();
+}  // namespace
 
 // ---- the checks ----
 

@@ -1,11 +1,7 @@
 // The appliers of the applier table, each (key, value) -> int; the pipeline ignores the result.
+// One block per family.
 #pragma once
 #include "settings/applier_table.h"
-
-#include <span>
-
-// Appliers that are built later. A missing one leaves its row out of nvram_set_handlers.
-#define CAMCGI_LATER_APPLIER(name) int name(const char *key, const char *value) __attribute__((weak))
 
 extern "C" {
 // Tag-only appliers.
@@ -67,37 +63,4 @@ int set_led(const char *key, const char *value);
 int set_fastcloud(const char *key, const char *value);
 int set_boaprotviewer(const char *key, const char *value);
 
-// Stream, profile and audio appliers.
-CAMCGI_LATER_APPLIER(set_default_streaming);
-CAMCGI_LATER_APPLIER(set_spook_restart);
-CAMCGI_LATER_APPLIER(set_spook_restart_flag);
-CAMCGI_LATER_APPLIER(set_audio_reconfig);
-CAMCGI_LATER_APPLIER(set_spook_reconfig);
-CAMCGI_LATER_APPLIER(set_dvm);
-CAMCGI_LATER_APPLIER(set_streamprofile);
-CAMCGI_LATER_APPLIER(set_audio);
-// Image, sensor and on-screen text appliers.
-CAMCGI_LATER_APPLIER(set_osd);
-CAMCGI_LATER_APPLIER(set_exposurecontrol);
-CAMCGI_LATER_APPLIER(set_sensor);
-CAMCGI_LATER_APPLIER(g_F_n_SetIrisPos);
-CAMCGI_LATER_APPLIER(set_imgctrl);
-CAMCGI_LATER_APPLIER(set_ir);
-CAMCGI_LATER_APPLIER(set_rotation);
-CAMCGI_LATER_APPLIER(set_facedetection);
-CAMCGI_LATER_APPLIER(set_mount_type);
-// Recording, storage and PTZ appliers.
-CAMCGI_LATER_APPLIER(set_guardtour);
-CAMCGI_LATER_APPLIER(set_continuousrecordingsizechange);
-CAMCGI_LATER_APPLIER(set_autopan);
-CAMCGI_LATER_APPLIER(set_ptz);
-CAMCGI_LATER_APPLIER(set_continuousrecordingpath);
-CAMCGI_LATER_APPLIER(set_NetworkShareParam);
-CAMCGI_LATER_APPLIER(set_continuousrecordingheartbeat);
-// ONVIF applier.
-CAMCGI_LATER_APPLIER(set_onvif);
 }
-
-// Every row of the table as defined, in order, including rows whose applier is not built yet
-// (their set is null); nvram_set_handlers holds the rows that have one.
-std::span<const NvramSetHandlerRow> nvram_set_handler_data();

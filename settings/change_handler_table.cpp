@@ -1,7 +1,15 @@
 // The change-handler table: the tags queued by a set request and the handlers that carry each
 // change to the camera's other programs, in the order they run.
+//
+// Wiring a newly built change handler: declare it in its family's header (such as
+// settings/handlers_network.h), include that header below, and replace NOT_BUILT(name) in its
+// row by name. A marked row's tag stays queued and is named as unhandled; the marked-rows test
+// lists what is left.
 #include "camcgi/httpd.h"
-#include "settings/change_handlers.h"
+#include "core/table_fill.h"
+#include "settings/handlers_network.h"
+#include "settings/handlers_reboot.h"
+#include "settings/handlers_services.h"
 #include "settings/pipeline.h"
 #include "settings/set_buffers.h"
 
@@ -10,14 +18,19 @@
 #include <iterator>
 
 namespace {
-// Every row, built or not; the exported table holds the built ones in the same order.
-const ParamChangeHandlerRow kHandlerRows[] = {
-    {"[TIMELAPSE_RESTART]", handle_parameter_timelapse_change},
-    {"[DEFAULT_VIDEO_CHANGE]", handle_default_video_change},
-    {"[STILL_IMAGE_CHANGE]", handle_still_image_change},
-    {"[SPOOK_RESTART]", handle_spook_restart},
-    {"[ZELMSPOOK_RESTART]", handle_zelmspook_restart},
-    {"[OSD_CHANGE]", handle_osd_change},
+// A row as written here; param_cgi_handlers holds the same rows with the handler filled in.
+struct HandlerRow {
+    const char *tag;
+    camcgi::RowFunction<param_change_handler_fn> handler;
+};
+
+const HandlerRow kHandlerRows[] = {
+    {"[TIMELAPSE_RESTART]", NOT_BUILT(handle_parameter_timelapse_change)},
+    {"[DEFAULT_VIDEO_CHANGE]", NOT_BUILT(handle_default_video_change)},
+    {"[STILL_IMAGE_CHANGE]", NOT_BUILT(handle_still_image_change)},
+    {"[SPOOK_RESTART]", NOT_BUILT(handle_spook_restart)},
+    {"[ZELMSPOOK_RESTART]", NOT_BUILT(handle_zelmspook_restart)},
+    {"[OSD_CHANGE]", NOT_BUILT(handle_osd_change)},
     {"[MAC_RESTART]", handle_mac_restart},
     {"[HTTPD_PORT_RESTART]", handle_httpd_port_restart},
     {"[NETWORK_RESTART]", handle_network_restart},
@@ -32,60 +45,60 @@ const ParamChangeHandlerRow kHandlerRows[] = {
     {"[DDNS_RESTART]", handle_ddns_restart},
     {"[UPNP_SSDP_RESTART]", handle_upnp_ssdp_restart},
     {"[UPNP_NAT_RESTART]", handle_upnp_nat_restart},
-    {"[EVENT_RESTART]", handle_event_restart},
-    {"[RECORDER_CHANGE]", handle_recorder_change},
+    {"[EVENT_RESTART]", NOT_BUILT(handle_event_restart)},
+    {"[RECORDER_CHANGE]", NOT_BUILT(handle_recorder_change)},
     {"[DNS_RESTART]", handle_dns_restart},
-    {"[SERIAL_RESTART]", handle_serial_restart},
-    {"[AUDIO_INPUT_CHANGE]", handle_audio_input_change},
-    {"[AUDIO_OUTPUT_CHANGE]", handle_audio_output_change},
+    {"[SERIAL_RESTART]", NOT_BUILT(handle_serial_restart)},
+    {"[AUDIO_INPUT_CHANGE]", NOT_BUILT(handle_audio_input_change)},
+    {"[AUDIO_OUTPUT_CHANGE]", NOT_BUILT(handle_audio_output_change)},
     {"[SEND_NOTIFY]", handle_send_notify},
-    {"[MOTION_RESTART]", handle_motion_restart},
-    {"[MOTION_INTERVAL_RESTART]", handle_motion_interval_restart},
-    {"[PRIVACYMASK_RESTART]", handle_privacymask_restart},
-    {"[AOI_RESTART]", handle_aoi_restart},
+    {"[MOTION_RESTART]", NOT_BUILT(handle_motion_restart)},
+    {"[MOTION_INTERVAL_RESTART]", NOT_BUILT(handle_motion_interval_restart)},
+    {"[PRIVACYMASK_RESTART]", NOT_BUILT(handle_privacymask_restart)},
+    {"[AOI_RESTART]", NOT_BUILT(handle_aoi_restart)},
     {"[HTTPS_CHANGE]", handle_https_change},
     {"[ONVIF_CHANGE]", handle_onvif_change},
     {"[ONVIF_PTZ_CHANGE]", handle_onvif_ptz_change},
     {"[GB28181_CHANGE]", handle_GB28181_change},
     {"[DIPS_RESTART]", handle_dips_restart},
     {"[BONJOUR_RESTART]", handle_bonjour_restart},
-    {"[STREAMING_RESTART]", handle_streaming_restart},
-    {"[ICR_RESTART]", handle_icr_restart},
-    {"[EXCONTROL_RESTART]", handle_exposurecontrol_restart},
-    {"[IMGCTRL_RESTART]", handle_imgctrl_restart},
-    {"[IR_RESTART]", handle_ir_restart},
+    {"[STREAMING_RESTART]", NOT_BUILT(handle_streaming_restart)},
+    {"[ICR_RESTART]", NOT_BUILT(handle_icr_restart)},
+    {"[EXCONTROL_RESTART]", NOT_BUILT(handle_exposurecontrol_restart)},
+    {"[IMGCTRL_RESTART]", NOT_BUILT(handle_imgctrl_restart)},
+    {"[IR_RESTART]", NOT_BUILT(handle_ir_restart)},
     {"[BRAND_RESTART]", handle_brand_restart},
-    {"[MEGAMODE_CHANGE]", handle_profile_enable_change},
-    {"[PROFILEMODE_CHANGE]", handle_profilemode_change},
+    {"[MEGAMODE_CHANGE]", NOT_BUILT(handle_profile_enable_change)},
+    {"[PROFILEMODE_CHANGE]", NOT_BUILT(handle_profilemode_change)},
     {"[SYSTEM_RESTART]", handle_system_restart},
     {"[TELNETD_RESTART]", handle_telnetd_restart},
     {"[HOSTNAME_CHANGE]", handle_hostname_change},
     {"[IPV6_CHANGE]", handle_IPv6_change},
-    {"[TAMPERING_CHANGE]", handle_tampering_change},
-    {"[CROSSLINE_CHANGE]", handle_crossline_change},
-    {"[OBJDETECTION_CHANGE]", handle_objdetection_change},
+    {"[TAMPERING_CHANGE]", NOT_BUILT(handle_tampering_change)},
+    {"[CROSSLINE_CHANGE]", NOT_BUILT(handle_crossline_change)},
+    {"[OBJDETECTION_CHANGE]", NOT_BUILT(handle_objdetection_change)},
     {"[SNMP_CHANGE]", handle_SNMP_change},
-    {"[AUDIODETECTION_CHANGE]", handle_ADetection_change},
-    {"[FACEDETECTION_CHANGE]", handle_facedetection_change},
-    {"[PEMURIVMD_CHANGE]", handle_pemurivmd_change},
+    {"[AUDIODETECTION_CHANGE]", NOT_BUILT(handle_ADetection_change)},
+    {"[FACEDETECTION_CHANGE]", NOT_BUILT(handle_facedetection_change)},
+    {"[PEMURIVMD_CHANGE]", NOT_BUILT(handle_pemurivmd_change)},
     {"[QOS_CHANGE]", handle_QoS_change},
     {"[COS_CHANGE]", handle_CoS_change},
-    {"[DIS_RESTART]", handle_DIS_change},
-    {"[AUTOSCENE_RESTART]", handle_autoscene_restart},
+    {"[DIS_RESTART]", NOT_BUILT(handle_DIS_change)},
+    {"[AUTOSCENE_RESTART]", NOT_BUILT(handle_autoscene_restart)},
     {"[OPENVPN_CHANGE]", handle_openvnp_change},
     {"[IEEE8021X_CHANGE]", handle_8021x_change},
     {"[IEEE8023X_CHANGE]", handle_8023x_change},
-    {"[CCM_CHANGE]", handle_ccm_change},
+    {"[CCM_CHANGE]", NOT_BUILT(handle_ccm_change)},
     {"[NETWORKSHARE_CAHNGE]", handle_networkshare_change},
-    {"[WDR_RESTART]", handle_wdr_change},
-    {"[AWB_CHANGE]", handle_awb_change},
+    {"[WDR_RESTART]", NOT_BUILT(handle_wdr_change)},
+    {"[AWB_CHANGE]", NOT_BUILT(handle_awb_change)},
     {"[LOGSERVER_CHANGE]", handle_logserver_change},
-    {"[MIXALC_CHANGE]", handle_MixALC_change},
+    {"[MIXALC_CHANGE]", NOT_BUILT(handle_MixALC_change)},
     {"[REBOOTSCH_CHANGE]", handle_RebootSchedule_change},
     {"[SWIPERSCH_CHANGE", handle_SwiperSchedule_change},
     {"[NETWORKSPEED_CHANGE]", handle_NetworkSpeed_change},
-    {"[CRECORD_SIZE_CHANGE]", handle_continuosrecording_size_chage},
-    {"[CRECORD_PARAM_CHANGE]", handle_continuosrecording_param_chage},
+    {"[CRECORD_SIZE_CHANGE]", NOT_BUILT(handle_continuosrecording_size_chage)},
+    {"[CRECORD_PARAM_CHANGE]", NOT_BUILT(handle_continuosrecording_param_chage)},
     {"[CHKTEMP_RESTART]", handle_chktemp_restart},
     {"[ONVIF_SCHEDULE_CHANGE]", handle_onvifschedulenotify_chage},
 };
@@ -98,34 +111,36 @@ ParamChangeHandlerRow param_cgi_handlers[kHandlerRowCount + 1];
 }
 
 namespace {
+ParamChangeHandlerRow filled_row(const char *table, const HandlerRow &r)
+{
+    return {r.tag, camcgi::row_function(table, r.tag, r.handler)};
+}
+
 // Filled once when the library is loaded, before any request.
-[[maybe_unused]] const bool g_handlers_filled = [] {
-    size_t n = 0;
-    for (const ParamChangeHandlerRow &row : kHandlerRows)
-        if (row.handler)
-            param_cgi_handlers[n++] = row;
-    param_cgi_handlers[n] = {nullptr, nullptr};
+[[maybe_unused]] const bool g_table_filled = [] {
+    camcgi::fill_table("param_cgi_handlers", kHandlerRows, param_cgi_handlers,
+                       ParamChangeHandlerRow{nullptr, nullptr}, filled_row);
     return true;
 }();
-}
+}  // namespace
 
 extern "C" int parameter_change_handler(void *arg)
 {
     if (!param_cgi_response)
         return -1;
     fprintf(stderr, "Debug: parameter_change_handler pending %s\n", param_cgi_response);
-    for (const ParamChangeHandlerRow &row : kHandlerRows) {
-        if (!tag_pending(row.tag))
+    for (const ParamChangeHandlerRow *row = param_cgi_handlers; row->tag; ++row) {
+        if (!tag_pending(row->tag))
             continue;
-        if (std::strcmp(row.tag, "[SEND_NOTIFY]") == 0 && tag_pending("[NETWORK_RESTART]"))
+        if (std::strcmp(row->tag, "[SEND_NOTIFY]") == 0 && tag_pending("[NETWORK_RESTART]"))
             continue;  // a network restart supersedes the address notice
-        if (!row.handler) {
-            // Not built yet: the tag stays queued and nothing claims it was handled.
-            fprintf(stderr, "Debug: parameter_change_handler %s has no handler yet\n", row.tag);
+        if (camcgi::not_built(row->handler)) {
+            // The tag stays queued and nothing claims it was handled.
+            fprintf(stderr, "Debug: parameter_change_handler %s has no handler yet\n", row->tag);
             continue;
         }
-        printf("parameter_change_handler %s\n", row.tag);
-        row.handler(arg, param_cgi_response);
+        printf("parameter_change_handler %s\n", row->tag);
+        row->handler(arg, param_cgi_response);
     }
     return 0;
 }

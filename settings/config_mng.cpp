@@ -1,10 +1,13 @@
 // ConfigMng: the legacy network-configuration protocol. One line of fields after the request
 // head sets the address settings and, optionally, the administrator account.
+#include "settings/config_mng.h"
+
 #include "camcgi/httpd.h"
-#include "core/cgi_handlers.h"
 #include "core/http_auth.h"
 #include "platform/link_state.h"
 #include "platform/timed_io.h"
+#include "settings/param_cgis.h"
+#include "settings/stand_ins.h"
 
 #include <cstdio>
 #include <cstring>
@@ -137,10 +140,7 @@ extern "C" void old_cgi_out(const char *path, httpd_fd *conn)
         std::string account = "usrgrp.cgi?action=update&user=" + url_encode(user) + "&pwd=" + url_encode(password) +
                               "&grp=administrator";
         init_cgi(nullptr);
-        if (!pwdgrp_cgi_in || !pwdgrp_cgi_out) {
-            fprintf(stderr, "Debug: ConfigMng: account update is not built yet\n");
-        } else if (pwdgrp_cgi_in("GET", account.c_str(), conn, nullptr, static_cast<int>(account.size())) ==
-                   CGI_DONE) {
+        if (pwdgrp_cgi_in("GET", account.c_str(), conn, nullptr, static_cast<int>(account.size())) == CGI_DONE) {
             if (!answered)
                 write_stream(conn, kPlainOk);
             pwdgrp_cgi_out(account.c_str(), conn);

@@ -5,6 +5,7 @@
 #include "platform/syslog.h"
 #include "settings/pipe_commands.h"
 #include "settings/pipeline.h"
+#include "settings/stand_ins.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,7 +18,6 @@
 #include <vector>
 
 // The sensor driver's privacy-mask switch; built with the image-source controls.
-extern "C" int g_F_n_SetPrivacyMaskEnable(int index) __attribute__((weak));
 
 namespace {
 
@@ -149,10 +149,7 @@ extern "C" int sync_privacymask(int index)
     if (index < 0 || index >= setting_number("Properties.DynamicParam.MaxPrivacyMask"))
         return 0;
     if (nvram_safe_get("Properties.ImageSource.Sensor") == "sony_its") {
-        if (g_F_n_SetPrivacyMaskEnable)
-            g_F_n_SetPrivacyMaskEnable(index);
-        else
-            fprintf(stderr, "Debug: sync_privacymask: no sensor driver to switch mask %d off\n", index);
+        g_F_n_SetPrivacyMaskEnable(index);
     }
     if (setting_number("Properties.Firmware.SoftwareVersion") >= 6) {
         sys_log(LOG_INFO, "PRIVACY_MASK_CHANGE");

@@ -1,5 +1,7 @@
 // Change handlers that carry network settings to the camera: the network service script, the
 // resolver file, the host name, the MAC address and the HTTPS server.
+#include "settings/handlers_network.h"
+
 #include "platform/brand_record.h"
 #include "platform/command_runner.h"
 #include "platform/files.h"
@@ -9,19 +11,14 @@
 #include "platform/reboot.h"
 #include "platform/syslog.h"
 #include "settings/applier_text.h"
-#include "settings/change_handlers.h"
 #include "settings/handler_common.h"
 #include "settings/param_validators.h"
 #include "settings/pipe_commands.h"
+#include "settings/stand_ins.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-// Provided by other parts of the system; a build without them skips the call.
-extern "C" int stop_all_audio_tunnel(void) __attribute__((weak));
-extern "C" int generate_pass_from_mac(void) __attribute__((weak));
-extern "C" int g_S_GenerateOpenVPNConfig(void) __attribute__((weak));
 
 namespace {
 
@@ -72,8 +69,7 @@ int handle_mac_restart(void *, const char *)
     else
         sys_log(LOG_ERR, "MAC_RESTART: not a MAC address, interface left as it is");
     run_command("/scripts/chk_mac_ip.sh");
-    if (generate_pass_from_mac)
-        generate_pass_from_mac();
+    generate_pass_from_mac();
     nvram_force_commit();
     run_network_script(NetworkScriptVerb::restart);
     run_command("killall ipd; ipd&");
@@ -206,8 +202,7 @@ int handle_send_notify(void *, const char *)
 int handle_https_change(void *, const char *)
 {
     sys_log(LOG_ERR, "HTTPS_CHANGE");
-    if (stop_all_audio_tunnel)
-        stop_all_audio_tunnel();
+    stop_all_audio_tunnel();
     std::string policy = nvram_safe_get("System.BoaGroupPolicy");
     if (setting_equals("HTTPS.Enabled", "no") || policy == "http")
         run_command("killall https&");
@@ -288,8 +283,7 @@ int handle_CoS_change(void *, const char *)
 int handle_openvnp_change(void *, const char *)
 {
     printf("In handle_openvnp_change\n");
-    if (g_S_GenerateOpenVPNConfig)
-        g_S_GenerateOpenVPNConfig();
+    g_S_GenerateOpenVPNConfig();
     if (setting_equals("OpenVPN.Enabled", "yes")) {
         nvram_set_no_modify_flag("OpenVPN.Status", "Try to connect");
         run_network_script(NetworkScriptVerb::openvpn_restart);

@@ -8,7 +8,6 @@
 #include "platform/reboot.h"
 #include "platform/syslog.h"
 #include "settings/applier_text.h"
-#include "settings/change_handlers.h"
 #include "settings/handler_common.h"
 #include "settings/pipe_commands.h"
 

@@ -2,6 +2,10 @@
 #pragma once
 
 extern "C" {
+// Change handlers: each takes the request's stream or null, and the pending tags.
+int handle_system_restart(void *arg, const char *pending_tags);
+int handle_brand_restart(void *arg, const char *pending_tags);
+
 // Restore the defaults, remove the files the defaults do not keep, and reboot. arg is the
 // request's stream or null. Both return 0.
 int handle_hardfactorydefault(void *arg);

@@ -6,7 +6,6 @@
 #include "platform/nvram.h"
 #include "platform/syslog.h"
 #include "settings/applier_text.h"
-#include "settings/change_handlers.h"
 #include "settings/handler_common.h"
 #include "settings/param_validators.h"
 #include "settings/pipe_commands.h"

@@ -1,7 +1,8 @@
 // The first flavour's parameter CGIs: getparam.cgi, setparam.cgi, param.cgi (config.cgi,
 // config/configd.cgi) and the camera's own innerconfig rows.
+#include "settings/param_cgis.h"
+
 #include "camcgi/httpd.h"
-#include "core/cgi_handlers.h"
 #include "core/http_auth.h"
 #include "core/page_path.h"
 #include "core/page_tree.h"

@@ -6,13 +6,13 @@
 #include "platform/timed_io.h"
 #include "settings/listing_rights.h"
 #include "settings/pipeline.h"
+#include "settings/stand_ins.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 // Login sessions (signed requests of the second flavour) are built later.
-extern "C" char *g_F_s_GetPrivateKeyByCookie(const char *uid, char *key_out) __attribute__((weak));
 
 namespace {
 constexpr int kListingMax = GETPARAM_RESULT_SIZE - 3;  // room for the closing "\n\r\n"
@@ -35,8 +35,7 @@ extern "C" int list_param(httpd_fd *conn)
     if (conn && std::strstr(conn->url, "/config/configd.cgi?")) {
         // Without the session's key, password values are left out rather than shown in the clear.
         char key[kPrivateKeySize] = {};
-        if (g_F_s_GetPrivateKeyByCookie)
-            g_F_s_GetPrivateKeyByCookie(conn->uid, key);
+        g_F_s_GetPrivateKeyByCookie(conn->uid, key);
         n = list_nvram_param_withAES(key, group.c_str(), getparam_result, kListingMax);
     } else {
         n = list_nvram_param(group.c_str(), getparam_result, kListingMax);

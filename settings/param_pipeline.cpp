@@ -1,6 +1,7 @@
 // The per-key steps of every set request: the schema walk, validation, the single store point
 // and its appliers.
 #include "camcgi/httpd.h"
+#include "core/table_fill.h"
 #include "platform/field_cipher.h"
 #include "platform/nvram.h"
 #include "platform/syslog.h"
@@ -10,17 +11,13 @@
 #include "settings/pipeline.h"
 #include "settings/regex_cache.h"
 #include "settings/set_buffers.h"
+#include "settings/stand_ins.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
-
-// Later parts of the system; each step that needs one is skipped while it is not built.
-extern "C" char *g_F_s_GetPrivateKeyByCookie(const char *uid, char *key_out) __attribute__((weak));
-extern "C" int get_max_profile(void) __attribute__((weak));
-extern "C" int g_S_UpdateONVIFParam(int profile) __attribute__((weak));
 
 namespace {
 constexpr size_t kValueMax = 1023;       // values fit the 1,024-byte buffer of a set request
@@ -86,8 +83,8 @@ extern "C" int param_nvram_set(const char *key, const char *value)
         return -1;
     bool ran = false;
     for (const NvramSetHandlerRow *row = nvram_set_handlers; row->set; ++row) {
-        if (!row_matches(*row, key))
-            continue;
+        if (camcgi::not_built(row->set) || !row_matches(*row, key))
+            continue;  // an applier not built yet does nothing
         if (row->check && row->check(key, value) < 0)
             continue;
         row->set(key, value);
@@ -125,12 +122,8 @@ extern "C" void update_param(httpd_fd *conn)
 {
     bool signed_request = conn && std::strstr(conn->url, "/config/configd.cgi?");
     char private_key[kPrivateKeySize] = {};
-    if (signed_request) {
-        if (g_F_s_GetPrivateKeyByCookie)
-            g_F_s_GetPrivateKeyByCookie(conn->uid, private_key);
-        else
-            fprintf(stderr, "Debug: update_param: no login sessions, so no key to decipher with\n");
-    }
+    if (signed_request)
+        g_F_s_GetPrivateKeyByCookie(conn->uid, private_key);
     HttpsNotes https;
     bool video_change = false;
     bool push_hold_again = false;
@@ -180,12 +173,8 @@ extern "C" void update_param(httpd_fd *conn)
         IsValidatePort(nvram_safe_get("HTTPS.Port").c_str(), 1) == CGI_INVALID)
         nvram_set("HTTPS.Enabled", "no");
     if (signed_request && video_change) {
-        if (get_max_profile && g_S_UpdateONVIFParam) {
-            for (int profile = 1; profile <= get_max_profile(); ++profile)
-                g_S_UpdateONVIFParam(profile);
-        } else {
-            fprintf(stderr, "Debug: update_param: ONVIF profile settings not brought in line (not built yet)\n");
-        }
+        for (int profile = 1; profile <= get_max_profile(); ++profile)
+            g_S_UpdateONVIFParam(profile);
     }
     if (signed_request && push_hold_again)
         add_param_cgi_response("[AWB_CHANGE]");

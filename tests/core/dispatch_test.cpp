@@ -1,10 +1,12 @@
 #include "camcgi/httpd.h"
 #include "core/dispatch.h"
+#include "core/table_fill.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -43,7 +45,13 @@ MimeHandlerRow g_web[] = {
     {"", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
 };
 
+// What the fill routine puts in a row whose handlers are not built yet.
+const cgi_input_fn kNotBuiltIn = &camcgi::NotBuiltStandIn<cgi_input_fn>::call;
+const cgi_output_fn kNotBuiltOut = &camcgi::NotBuiltStandIn<cgi_output_fn>::call;
+
 MimeHandlerRow g_cgi[] = {
+    {"**laterconfig.cgi**", nullptr, nullptr, nullptr, kNotBuiltIn, kNotBuiltOut, test_auth, ACCESS_ADMIN, 0},
+    {"**halfconfig.cgi**", nullptr, nullptr, nullptr, test_input, kNotBuiltOut, test_auth, ACCESS_ADMIN, 0},
     {"**config.cgi**", "**param.cgi**", nullptr, nullptr, test_input, test_output, test_auth, ACCESS_ADMIN, 0},
     {"**getonly.cgi**", nullptr, kTextPlain, kNoCache, nullptr, test_output, nullptr, 0, 0},
     {"**inputonly.cgi**", nullptr, nullptr, nullptr, test_input, nullptr, nullptr, 0, 0},
@@ -106,6 +114,19 @@ TEST_F(DispatchTest, NoMatchingRowIs404)
     EXPECT_EQ(dispatch("nothing.cgi"), 404);
     EXPECT_TRUE(g_calls.empty());
     EXPECT_EQ(reply(), "");
+}
+
+TEST_F(DispatchTest, ARowNotBuiltYetIs404AndNoLaterRowTakesIt)
+{
+    for (const char *path : {"laterconfig.cgi", "halfconfig.cgi?a=1"}) {
+        EXPECT_EQ(dispatch(path, "GET", 0), 404) << path;
+        EXPECT_EQ(dispatch(path, "POST", 1), 404) << path;
+    }
+    EXPECT_TRUE(g_calls.empty()) << "neither authentication nor input ran";
+    int unread = -1;
+    ASSERT_EQ(ioctl(fds_[1], FIONREAD, &unread), 0);
+    EXPECT_EQ(unread, 0) << "nothing was written";
+    EXPECT_EQ(dispatch("config.cgi"), 200) << "the broader row still answers its own name";
 }
 
 TEST_F(DispatchTest, QueryIsCutBeforeMatchingAndPassedToOutput)

@@ -306,8 +306,8 @@ TEST(MimeTables, PageTableAgainstTheListedRows)
         EXPECT_EQ(r.www_mode, mode_one.count(r.pattern) ? 1 : 0);
         EXPECT_STREQ(r.mime_type, std::string(r.pattern) == "edevicedesc.xml" ? "text/xml" : "text/html");
         EXPECT_TRUE(r.no_cache);
-        EXPECT_FALSE(r.input.named);
-        EXPECT_TRUE(r.output.named);
+        EXPECT_FALSE(r.input.fn || r.input.not_built);
+        EXPECT_TRUE(r.output.fn || r.output.not_built);
     }
     EXPECT_STREQ(rows.back().pattern, "**.asp**");  // the catch-all page row stands last
 }
@@ -358,7 +358,7 @@ TEST(MimeTables, CgiTableAgainstTheListedRows)
         SCOPED_TRACE(p);
         EXPECT_EQ(r.no_cache, !(without.count(p) || extension_row));
         EXPECT_EQ(r.www_mode, 0);
-        EXPECT_TRUE(r.input.named || r.output.named);
+        EXPECT_TRUE(r.input.fn || r.input.not_built || r.output.fn || r.output.not_built);
     }
     EXPECT_EQ(find(rows, "**bind.cgi**")->access_level, static_cast<uint32_t>(ACCESS_VIEWER));
 }
@@ -407,67 +407,4 @@ TEST(MimeTables, FirstMatchFollowsTheRowOrder)
         EXPECT_STREQ(row ? row->pattern : "(none)", c.pattern ? c.pattern : "(none)");
     }
     EXPECT_STREQ(first_match(cgi, "js/jquery-1.10.2.min.map", false)->mime_type, "text/javascript");
-}
-
-namespace {
-int built_in(const char *, const char *, httpd_fd *, const char *, int)
-{
-    return CGI_DONE;
-}
-void built_out(const char *, httpd_fd *) {}
-cgi_input_fn g_unbuilt_in = nullptr;   // a named handler that is not built
-cgi_output_fn g_unbuilt_out = nullptr;
-}
-
-TEST(MimeTables, RowsWaitForTheirHandlers)
-{
-    const MimeRowData rows[] = {
-        {"a", nullptr, nullptr, true, built_in, built_out, nullptr, 0, 0},
-        {"b", nullptr, nullptr, true, g_unbuilt_in, built_out, nullptr, 0, 0},
-        {"c", nullptr, nullptr, false, nullptr, built_out, do_auth, ACCESS_VIEWER, 1},
-        {"d", nullptr, nullptr, true, built_in, g_unbuilt_out, nullptr, 0, 0},
-        {"e", "f", "text/plain", false, built_in, nullptr, nullptr, 0, 0},
-    };
-    MimeHandlerRow out[6];
-    ASSERT_EQ(fill_dispatch_table(rows, out), 3u);
-    EXPECT_STREQ(out[0].pattern, "a");
-    EXPECT_EQ(out[0].extra_header, no_cache);
-    EXPECT_STREQ(out[1].pattern, "c");
-    EXPECT_EQ(out[1].extra_header, nullptr);
-    EXPECT_EQ(out[1].input, nullptr);
-    EXPECT_EQ(out[1].auth, do_auth);
-    EXPECT_EQ(out[1].access_level, static_cast<uint32_t>(ACCESS_VIEWER));
-    EXPECT_EQ(out[1].www_mode, 1);
-    EXPECT_STREQ(out[2].pattern, "e");
-    EXPECT_STREQ(out[2].alt_pattern, "f");
-    EXPECT_EQ(out[2].output, nullptr);
-    EXPECT_STREQ(out[3].pattern, "");
-}
-
-TEST(MimeTables, ExportedTablesHoldTheBuiltRowsInOrder)
-{
-    struct Exported {
-        MimeHandlerRow *table;
-        std::span<const MimeRowData> rows;
-    } tables[] = {{mime_web_handlers, web_handler_rows()}, {mime_handlers, cgi_handler_rows()}};
-    for (const Exported &t : tables) {
-        size_t next = 0;
-        size_t n = 0;
-        for (; t.table[n].pattern && t.table[n].pattern[0]; ++n) {
-            const MimeHandlerRow &row = t.table[n];
-            while (next < t.rows.size() && t.rows[next].pattern != row.pattern)
-                ++next;
-            ASSERT_LT(next, t.rows.size()) << row.pattern << " out of order or not a table row";
-            const MimeRowData &data = t.rows[next++];
-            EXPECT_FALSE(data.input.missing() || data.output.missing()) << row.pattern;
-            EXPECT_EQ(row.input, data.input.fn);
-            EXPECT_EQ(row.output, data.output.fn);
-        }
-        ASSERT_LE(n, t.rows.size());
-        EXPECT_STREQ(t.table[n].pattern, "");
-        size_t built = 0;
-        for (const MimeRowData &r : t.rows)
-            built += !(r.input.missing() || r.output.missing());
-        EXPECT_EQ(n, built);
-    }
 }

@@ -1,5 +1,7 @@
 // Page functions that write settings and the standard page pieces.
 #include "core/setting_readers.h"
+
+#include "core/page_snippets.h"
 #include "tests/core/js_check.h"
 #include "tests/core/page_fixture.h"
 

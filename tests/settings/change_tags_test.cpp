@@ -1,5 +1,5 @@
+#include "core/table_fill.h"
 #include "platform/syslog.h"
-#include "settings/change_handlers.h"
 #include "settings/pipeline.h"
 #include "tests/settings/applier_fixture.h"
 
@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -18,18 +20,10 @@ class ChangeTags : public SimulatedCamera {
 protected:
     static bool built(const char *tag)
     {
-        for (const ParamChangeHandlerRow *row = param_cgi_handlers; row->handler; ++row)
+        for (const ParamChangeHandlerRow *row = param_cgi_handlers; row->tag; ++row)
             if (std::strcmp(row->tag, tag) == 0)
-                return true;
+                return !camcgi::not_built(row->handler);
         return false;
-    }
-    static size_t position(const char *tag)
-    {
-        size_t i = 0;
-        for (const ParamChangeHandlerRow *row = param_cgi_handlers; row->handler; ++row, ++i)
-            if (std::strcmp(row->tag, tag) == 0)
-                return i;
-        return SIZE_MAX;
     }
 };
 
@@ -77,32 +71,25 @@ TEST_F(ChangeTags, WithoutTheQueueNoHandlerRuns)
     param_cgi_response = saved;
 }
 
-TEST_F(ChangeTags, TheExportedTableHoldsTheBuiltHandlersInRunOrder)
+TEST_F(ChangeTags, HandlersRunInTableOrderWhateverTheQueueOrder)
 {
-    size_t n = 0;
-    for (const ParamChangeHandlerRow *row = param_cgi_handlers; row->handler; ++row, ++n)
-        ASSERT_NE(row->tag, nullptr);
-    EXPECT_LE(n, 76u);
-    EXPECT_EQ(param_cgi_handlers[n].tag, nullptr);
-    // Pairs in the order the system runs them, where both are built.
-    const char *const order[][2] = {{"[TIMELAPSE_RESTART]", "[OSD_CHANGE]"},
-                                    {"[MAC_RESTART]", "[HTTPD_PORT_RESTART]"},
-                                    {"[HTTPD_PORT_RESTART]", "[NETWORK_RESTART]"},
-                                    {"[NETWORK_RESTART]", "[SEND_NOTIFY]"},
-                                    {"[DDNS_RESTART]", "[DNS_RESTART]"},
-                                    {"[SEND_NOTIFY]", "[HTTPS_CHANGE]"},
-                                    {"[SYSTEM_RESTART]", "[ONVIF_SCHEDULE_CHANGE]"}};
-    for (const auto &pair : order) {
-        if (built(pair[0]) && built(pair[1])) {
-            EXPECT_LT(position(pair[0]), position(pair[1])) << pair[0] << " " << pair[1];
-        }
-    }
+    start();
+    for (const char *tag : {"[TELNETD_RESTART]", "[DNS_RESTART]", "[DDNS_RESTART]", "[TIME_RESTART]",
+                            "[HTTPD_PORT_RESTART]"})
+        add_param_cgi_response(tag);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(parameter_change_handler(nullptr), 0);
+    std::istringstream out(testing::internal::GetCapturedStdout());
+    std::vector<std::string> ran;
+    for (std::string line; std::getline(out, line);)
+        if (line.rfind("parameter_change_handler ", 0) == 0)
+            ran.push_back(line.substr(25));
+    EXPECT_EQ(ran, (std::vector<std::string>{"[HTTPD_PORT_RESTART]", "[TIME_RESTART]", "[DDNS_RESTART]",
+                                             "[DNS_RESTART]", "[TELNETD_RESTART]"}));
 }
 
 TEST_F(ChangeTags, TheAddressNoticeWaitsWhileTheNetworkRestarts)
 {
-    if (!handle_send_notify || !handle_network_restart)
-        GTEST_SKIP() << "the network handlers are not built";
     start();
     add_param_cgi_response("[SEND_NOTIFY]");
     add_param_cgi_response("[NETWORK_RESTART]");

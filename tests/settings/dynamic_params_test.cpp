@@ -1,6 +1,6 @@
 // Indexed groups: adding at the first free index, removing whole instances and the repairs
 // that follow, guard tour stops; and param.cgi add and remove through camcgi-host.
-#include "core/cgi_handlers.h"
+#include "settings/param_cgis.h"
 #include "settings/dynamic_params.h"
 #include "settings/set_buffers.h"
 #include "tests/settings/pipeline_fixture.h"

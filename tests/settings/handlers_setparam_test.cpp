@@ -1,8 +1,9 @@
 // A set request of each family of keys through setparam.cgi: after the reply, the handlers give
 // the commands, files and follow-up keys of the change, and nothing when the value is unchanged.
-#include "core/cgi_handlers.h"
+#include "settings/param_cgis.h"
 #include "platform/clock.h"
 #include "platform/reboot.h"
+#include "core/table_fill.h"
 #include "settings/appliers.h"
 #include "tests/settings/pipeline_fixture.h"
 
@@ -89,7 +90,7 @@ TEST_P(SetFamilies, RunTheirChangeAfterTheReplyAndNothingWhenUnchanged)
 {
     const SetCase &c = GetParam();
     {
-        if (std::string(c.family) == "onvif" && !set_onvif)
+        if (std::string(c.family) == "onvif" && camcgi::is_marked("set_onvif"))
             GTEST_SKIP() << "the ONVIF applier is not built yet: nothing queues the change";
         start(c.settings);
         EXPECT_EQ(setparam(c.query), "OK\r\n");

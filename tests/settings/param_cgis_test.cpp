@@ -1,4 +1,4 @@
-#include "core/cgi_handlers.h"
+#include "settings/param_cgis.h"
 #include "settings/listing_rights.h"
 #include "settings/pipeline.h"
 #include "tests/settings/pipeline_fixture.h"

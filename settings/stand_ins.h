@@ -1,0 +1,28 @@
+// Functions of later work that settings code calls directly. Until a function is built, its
+// stand-in in settings/stand_ins.cpp answers with the least its callers need. Building one means
+// declaring it in its own family's header, including that header where it is called, and
+// deleting its stand-in here and in stand_ins.cpp (a stand-in left behind fails the link).
+#pragma once
+#include "camcgi/httpd.h"
+
+extern "C" {
+// Login sessions: the session's private key (hexadecimal text) into key_out, or null.
+char *g_F_s_GetPrivateKeyByCookie(const char *uid, char *key_out);
+// Video profiles: how many the camera streams.
+int get_max_profile(void);
+// ONVIF profile settings: brings one profile's ONVIF settings in line with the stream's.
+int g_S_UpdateONVIFParam(int profile);
+// Talk-back audio: ends every talk-back connection.
+int stop_all_audio_tunnel(void);
+// The MAC-derived account: its password made from the MAC address.
+int generate_pass_from_mac(void);
+// OpenVPN files: writes the VPN client configuration.
+int g_S_GenerateOpenVPNConfig(void);
+// Users and password groups: the usrgrp.cgi row's functions, which ConfigMng calls too. Their
+// row stays marked (and answers 404) until they are built.
+int pwdgrp_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *authorization,
+                  int content_length);
+void pwdgrp_cgi_out(const char *path, httpd_fd *conn);
+// Image setters: switches one privacy mask off in the sensor driver.
+int g_F_n_SetPrivacyMaskEnable(int index);
+}
