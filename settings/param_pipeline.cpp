@@ -4,6 +4,7 @@
 #include "core/table_fill.h"
 #include "platform/field_cipher.h"
 #include "platform/nvram.h"
+#include "platform/profile_library.h"
 #include "platform/syslog.h"
 #include "settings/applier_table.h"
 #include "settings/dynamic_params.h"

@@ -19,12 +19,6 @@ char *g_F_s_GetPrivateKeyByCookie(const char *, char *)
     return nullptr;
 }
 
-int get_max_profile(void)
-{
-    not_built("get_max_profile");
-    return 0;
-}
-
 int g_S_UpdateONVIFParam(int)
 {
     not_built("g_S_UpdateONVIFParam");

@@ -1,6 +1,5 @@
 #include "streams/live_cgis.h"
 
-#include "core/cgi_handlers.h"
 #include "core/message_pages.h"
 #include "platform/nvram.h"
 #include "platform/socket_marking.h"

@@ -354,6 +354,8 @@ int still_write_timeout(const char *text)
 using namespace camcgi;
 
 namespace {
+void stop_producers_and_clients();
+
 struct KindSetup {
     KindSetup()
     {
@@ -361,12 +363,14 @@ struct KindSetup {
         still_image_kind.after_drop = send_count;
     }
     // Unloading the library: no producer or source thread may outlive the lists they use.
-    ~KindSetup()
-    {
-        update_still_image();
-        jpeg_source_stop_all();
-    }
+    ~KindSetup();
 } g_kind_setup;
+}
+
+KindSetup::~KindSetup()
+{
+    stop_producers_and_clients();
+    jpeg_source_stop_all();
 }
 
 extern "C" int still_image_client_num(void)
@@ -486,9 +490,10 @@ extern "C" int add_still_image(int fd, FILE *stream, int mode, char *resolution,
     return 0;
 }
 
-extern "C" int update_still_image(void)
+namespace {
+// Stops every producer, then drops every client.
+void stop_producers_and_clients()
 {
-    printf("update_still_image\n");
     still_image_running.store(0, std::memory_order_release);
     std::vector<pthread_t> joining;
     {
@@ -504,6 +509,13 @@ extern "C" int update_still_image(void)
     for (pthread_t t : joining)
         pthread_join(t, nullptr);
     stream_drop_all(still_image_kind);
+}
+}  // namespace
+
+extern "C" int update_still_image(void)
+{
+    printf("update_still_image\n");
+    stop_producers_and_clients();
     return 0;
 }
 

@@ -36,7 +36,7 @@ TEST_F(Appliers, KeysYieldTheTagsOfTheirRowsInTableOrder)
         {"Image.I0.Appearance.Format", "mjpeg", "[STILL_IMAGE_CHANGE]"},
         {"Image.I0.Appearance1.Format", "mjpeg", "[STILL_IMAGE_CHANGE]"},
         {"Image.I0.Appearance12.Resolution", "640x480", "[STILL_IMAGE_CHANGE]"},
-        {"Image.I0.Appearance1.Enabled", "yes", "[MEGAMODE_CHANGE]"},
+        {"Image.I0.Appearance1.Enabled", "no", "[MEGAMODE_CHANGE]"},  // profile 1 is on by default
         {"IR.MaxPwmDuty", "50", "[ICR_RESTART]"},
         {"GB28181.Enabled", "yes", "[GB28181_CHANGE]"},
         {"PTZ.SerDrivers.Ser0Driver", "pelco", "[SERIAL_RESTART]"},
