@@ -179,7 +179,11 @@ TEST_F(ThreadsJpegSource, WithTheEncoderStoppedARequestEndsWithoutAFrameAndTheVi
     int64_t waited = monotonic_ms() - asked;
     EXPECT_GE(waited, 10000);
     EXPECT_LE(waited, 11600);
-    ASSERT_TRUE(eventually([&] { return !camcgi::jpeg_source_running(kProfile); }));
+    // Time goes on while the source sits in its one-second waits for the pool.
+    ASSERT_TRUE(eventually([&] {
+        clock_advance_ms(50);
+        return !camcgi::jpeg_source_running(kProfile);
+    }));
     EXPECT_FALSE(visitor_registered()) << "the source unregisters when it ends";
     EXPECT_EQ(camcgi::jpeg_slot_state(kProfile), -1);
     EXPECT_GE(encoder.opens.load(), 1);
