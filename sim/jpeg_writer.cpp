@@ -24,7 +24,7 @@ const std::vector<uint8_t> &texture(int width, int height)
             x ^= x >> 17;
             x ^= x << 5;
             size_t col = i % static_cast<size_t>(width), row = i / static_cast<size_t>(width);
-            t[i] = static_cast<uint8_t>(((col / 8 + row / 8) % 2 ? 150 : 90) + (x & 0x0f));
+            t[i] = static_cast<uint8_t>(((col / 8 + row / 8) % 2 ? 150 : 90) + (x & 0x07));
         }
         tw = width;
         th = height;
@@ -56,7 +56,7 @@ std::vector<uint8_t> sim_jpeg_picture(int width, int height, int quality, uint64
     int clen = snprintf(comment, sizeof comment, "camcgi-sim frame=%llu time=%lld", static_cast<unsigned long long>(number),
                         static_cast<long long>(time_ms));
     jpeg_write_marker(&cinfo, JPEG_COM, reinterpret_cast<const JOCTET *>(comment), static_cast<unsigned>(clen));
-    int shift = static_cast<int>(number * 4 % static_cast<uint64_t>(width));
+    int shift = static_cast<int>(number * 8 % static_cast<uint64_t>(width));
     int block = height / 16 > 0 ? height / 16 : 1;
     while (cinfo.next_scanline < cinfo.image_height) {
         int y = static_cast<int>(cinfo.next_scanline);

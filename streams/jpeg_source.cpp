@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <thread>
 #include <cstdlib>
@@ -24,6 +25,7 @@ constexpr int kEmptyWaitLimit = 20;
 
 struct JpegFrameSlot {
     std::mutex mutex;
+    std::condition_variable filled;  // the source has put a frame or ended
     uint8_t *buffer = nullptr;
     int capacity = 0;
     int state = 0;         // 0 wanted, > 0 bytes waiting, -1 source ended
@@ -51,6 +53,7 @@ void end_source(JpegFrameSlot &slot)
 {
     std::lock_guard<std::mutex> lock(slot.mutex);
     slot.state = -1;
+    slot.filled.notify_all();
 }
 }  // namespace
 
@@ -234,6 +237,7 @@ extern "C" void *jpg_thread(void *arg)
                 if (slot.capacity >= length) {
                     std::memcpy(slot.buffer, data, static_cast<size_t>(length));
                     slot.state = length;
+                    slot.filled.notify_all();
                 } else {
                     sys_log(LOG_ERR, "JPEG_LIB ERROR: frame_data[%d].jpegsize = %d < frameInfo->frameLength = %d", p,
                             slot.capacity, length);
@@ -286,8 +290,8 @@ extern "C" int jpeg_enc_v6(int p, int width, int height, JpegFrame *frame)
         ++slot.requests;
     }
     int64_t deadline = monotonic_ms() + kRequestLimitMs;
+    std::unique_lock<std::mutex> lock(slot.mutex);
     for (;;) {
-        std::unique_lock<std::mutex> lock(slot.mutex);
         if (slot.state < 0 || !slot.running) {
             lock.unlock();
             sleep_ms(500);
@@ -301,10 +305,10 @@ extern "C" int jpeg_enc_v6(int p, int width, int height, JpegFrame *frame)
             slot.state = 0;
             return 0;
         }
-        lock.unlock();
         if (monotonic_ms() >= deadline)
             return 0;
-        sleep_ms(15);
+        // Polls every 15 ms, and wakes at once when the source hands a frame over.
+        wait_ms(slot.filled, lock, 15);
     }
 }
 
