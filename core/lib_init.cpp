@@ -2,6 +2,7 @@
 #include "camcgi/httpd.h"
 #include "core/file_sender.h"
 #include "platform/syslog.h"
+#include "streams/still_image.h"
 
 #include <cstdlib>
 
@@ -54,6 +55,8 @@ extern "C" int cgi_lib_uninit(void)
     // File senders record failed sends in do_file_last_error until they end; one still
     // sending to a slow client after the wait finds the list gone, never freed memory.
     wait_file_senders_idle(30000);
+    // Stream clients and producers live on the host's loop and in threads of their own.
+    camcgi::stop_still_image_streams();
     for (const SharedBuffer &b : kBuffers) {
         if (b.ptr == &do_file_last_error) {
             free_failed_sends();

@@ -8,7 +8,6 @@
 #include "host/simulated_camera.h"
 #include "platform/platform.h"
 #include "sim/encoder.h"
-#include "streams/still_image.h"
 
 #include <csignal>
 #include <cstdio>
@@ -102,8 +101,6 @@ int main(int argc, char **argv)
             fflush(stdout);
             if (event_loop_run() != 0)
                 status = fail("the event loop failed", 1);
-            // The stream clients live on the loop: they go before it does.
-            update_still_image();
         }
         server.close();
     }

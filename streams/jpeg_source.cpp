@@ -69,11 +69,20 @@ int jpeg_slot_state(int profile)
 void jpeg_source_stop_all()
 {
     g_stopping.store(true, std::memory_order_release);
+    for (JpegFrameSlot &slot : g_slots) {
+        std::lock_guard<std::mutex> lock(slot.mutex);
+        slot.filled.notify_all();
+    }
     // A source notices within its one-second wait for the pool; real time, as the threads wait in it.
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     for (int p = 1; p < kProfileSlots; ++p)
         while (jpeg_source_running(p) && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void jpeg_source_allow()
+{
+    g_stopping.store(false, std::memory_order_release);
 }
 
 bool jpeg_source_running(int profile)
@@ -266,6 +275,8 @@ extern "C" int jpeg_enc_v6(int p, int width, int height, JpegFrame *frame)
     if (!valid_profile(p))
         return 0;
     JpegFrameSlot &slot = g_slots[p];
+    if (g_stopping.load(std::memory_order_acquire))
+        return 0;
     {
         std::lock_guard<std::mutex> lock(slot.mutex);
         if (!slot.running) {
@@ -292,6 +303,8 @@ extern "C" int jpeg_enc_v6(int p, int width, int height, JpegFrame *frame)
     int64_t deadline = monotonic_ms() + kRequestLimitMs;
     std::unique_lock<std::mutex> lock(slot.mutex);
     for (;;) {
+        if (g_stopping.load(std::memory_order_acquire))
+            return 0;
         if (slot.state < 0 || !slot.running) {
             lock.unlock();
             sleep_ms(500);

@@ -51,6 +51,8 @@ constexpr int kProfileSlots = 21;  // index = profile number 1..20
 // Test view of a profile's hand-over slot: 0 a frame is wanted, above 0 one waits, -1 ended.
 int jpeg_slot_state(int profile);
 bool jpeg_source_running(int profile);
-// Ends every source thread and waits (a bounded while) until they have gone: the library's unload.
+// The library's unload: every waiting request returns without a frame, every source thread ends
+// (waited for a bounded while), and no new one starts until jpeg_source_allow.
 void jpeg_source_stop_all();
+void jpeg_source_allow();
 }

@@ -369,8 +369,16 @@ struct KindSetup {
 
 KindSetup::~KindSetup()
 {
-    stop_producers_and_clients();
+    stop_still_image_streams();
+}
+
+void camcgi::stop_still_image_streams()
+{
+    // The producers stop asking first, so that none waits on a frame that will not come.
+    still_image_running.store(0, std::memory_order_release);
     jpeg_source_stop_all();
+    stop_producers_and_clients();
+    jpeg_source_allow();
 }
 
 extern "C" int still_image_client_num(void)

@@ -53,6 +53,10 @@ void conn_write(void *unused, void *conn);
 void check_alive(void *unused, void *conn);
 void drop_conn(StillImageConn *conn);
 
+// The library's unload: every producer and source thread ends and every client is dropped,
+// while the host's loop is still open.
+void stop_still_image_streams();
+
 // The write time-out a client asked for: digits only, within 1..5,000 ms; else 1,000.
 int still_write_timeout(const char *text);
 
