@@ -125,7 +125,8 @@ int choose_profile(int mode, const char *resolution, const char *profile, const 
     return 0;
 }
 
-// Reusable frames, each filled once and queued by reference to every client of the frame.
+// Reusable frames, each filled once and queued by reference to every client of the frame. The
+// store follows the demand: frames no client holds any more are let go beyond a small reserve.
 class FrameStore {
 public:
     ~FrameStore()
@@ -135,18 +136,22 @@ public:
     }
     SharedFrame *take(size_t length)
     {
-        SharedFrame *idle = nullptr;
-        for (SharedFrame *f : frames_) {
-            if (!f->only_owner())
+        SharedFrame *found = nullptr;
+        size_t idle = 0;
+        for (auto it = frames_.begin(); it != frames_.end();) {
+            SharedFrame *f = *it;
+            bool free_now = f->only_owner();
+            if (free_now && !found && f->capacity >= length) {
+                found = f;
+            } else if (free_now && (++idle > kReserve || f->capacity < length)) {
+                it = frames_.erase(it);
+                f->release();
                 continue;
-            if (f->capacity >= length)
-                return f;
-            idle = f;
+            }
+            ++it;
         }
-        if (idle) {  // too small: let it go rather than keep growing the store
-            frames_.erase(std::find(frames_.begin(), frames_.end(), idle));
-            idle->release();
-        }
+        if (found)
+            return found;
         SharedFrame *f = new SharedFrame(length + length / 4);
         if (!f->data) {
             f->release();
@@ -157,6 +162,7 @@ public:
     }
 
 private:
+    static constexpr size_t kReserve = 4;
     std::vector<SharedFrame *> frames_;
 };
 
