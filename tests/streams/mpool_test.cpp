@@ -67,18 +67,25 @@ protected:
         set_command_backend(CommandBackend::simulated);  // IPC keys of this root, not the camera's
     }
     void TearDown() override { set_path_root(""); }
+    // A reader of pool 0 with a frame ready and borrowed into st.
+    MPoolBuff *reader_with_frame(FakeDriver &driver, MPoolBuffState &st)
+    {
+        MPoolBuff *h = nullptr;
+        int params[3] = {1, 0, 0};
+        EXPECT_EQ(MPoolBuff_Initial(&h, params), 0);
+        driver.frame_ready();
+        EXPECT_EQ(MPoolBuff_GetBuffer(h, &st), 0);
+        return h;
+    }
     TempRoot root;
 };
 
 TEST_F(MPoolTest, BufferSizeIsTheSegmentSplitAndRoundedDownTo16)
 {
     FakeDriver driver(sim_ipc_key(0), 1000000, 3);
-    MPoolBuff *h = nullptr;
-    int params[3] = {1, 0, 0};
-    ASSERT_EQ(MPoolBuff_Initial(&h, params), 0);
-    driver.frame_ready();
     MPoolBuffState st = {};
-    ASSERT_EQ(MPoolBuff_GetBuffer(h, &st), 0);
+    MPoolBuff *h = reader_with_frame(driver, st);
+    ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->buffer_size, 333328);
     EXPECT_EQ(st.buffer_size, 333328u);
     EXPECT_EQ(st.address, 333328u) << "buffer 1 starts one buffer into the segment";
@@ -116,12 +123,9 @@ TEST_F(MPoolTest, AStateChangedSinceTheGetIsRefusedAndClosesTheDescriptor)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         FakeDriver driver(sim_ipc_key(0), 4096, 2);
-        MPoolBuff *h = nullptr;
-        int params[3] = {1, 0, 0};
-        ASSERT_EQ(MPoolBuff_Initial(&h, params), 0);
-        driver.frame_ready();
         MPoolBuffState st = {};
-        ASSERT_EQ(MPoolBuff_GetBuffer(h, &st), 0);
+        MPoolBuff *h = reader_with_frame(driver, st);
+        ASSERT_NE(h, nullptr);
         c.change(st);
         EXPECT_EQ(MPoolBuff_ReleaseBuffer(h, &st), -1);
         EXPECT_EQ(driver.requests[MPOOL_IOCRELBUF], 0);

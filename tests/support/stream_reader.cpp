@@ -1,10 +1,8 @@
 #include "tests/support/stream_reader.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <charconv>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,16 +16,7 @@ int left_ms(Clock::time_point end)
 }
 }
 
-StreamReader::StreamReader(uint16_t port)
-{
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd_ >= 0 && connect(fd_, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr) != 0)
-        close();
-}
+StreamReader::StreamReader(uint16_t port) : client_(port), fd_(client_.fd()) {}
 
 StreamReader::~StreamReader()
 {
@@ -36,23 +25,13 @@ StreamReader::~StreamReader()
 
 void StreamReader::close()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    client_.close();
     fd_ = -1;
 }
 
 bool StreamReader::get(std::string_view target)
 {
-    std::string req = "GET " + std::string(target) +
-                      " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic YWRtaW46YWRtaW4=\r\n\r\n";
-    size_t sent = 0;
-    while (fd_ >= 0 && sent < req.size()) {
-        ssize_t n = send(fd_, req.data() + sent, req.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += static_cast<size_t>(n);
-    }
-    return fd_ >= 0;
+    return client_.send(http_get(target, "Authorization: Basic YWRtaW46YWRtaW4=\r\n"));
 }
 
 bool StreamReader::read_at_least(size_t n, int timeout_ms)

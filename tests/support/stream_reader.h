@@ -1,6 +1,8 @@
 // A raw loopback client for stream tests: sends a request and reads what the camera streams,
 // multipart parts included. Every wait is bounded.
 #pragma once
+#include "tests/support/http_client.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,7 +16,7 @@ public:
     StreamReader(const StreamReader &) = delete;
     StreamReader &operator=(const StreamReader &) = delete;
 
-    bool connected() const { return fd_ >= 0; }
+    bool connected() const { return client_.connected(); }
     bool get(std::string_view target);  // GET with the administrator's Basic credentials
     // Reads until the buffer holds at least n bytes (false on time-out, close or error).
     bool read_at_least(size_t n, int timeout_ms = 5000);
@@ -34,6 +36,7 @@ public:
     std::optional<Part> next_part(std::string_view boundary, int timeout_ms = 5000);
 
 private:
+    HttpClient client_;
     int fd_ = -1;
     std::string buf_;
     bool closed_ = false;
