@@ -39,6 +39,24 @@ bool is_page_path(const char *text)
     return std::strstr(text, "edevicedesc.xml") != nullptr;
 }
 
+bool dispatch_match_text(const char *path, char *out, size_t size)
+{
+    while (*path == '?')
+        ++path;
+    size_t len = std::strcspn(path, "?");
+    if (len >= size)
+        return false;
+    std::memcpy(out, path, len);
+    out[len] = '\0';
+    return true;
+}
+
+bool file_row_confined(const MimeHandlerRow *row, const char *match_text)
+{
+    return row->output != do_file_with_thread || std::strcmp(match_text, "/") == 0 ||
+           page_path_confined(match_text);
+}
+
 int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table, httpd_fd *conn,
                            const char *path, const char *url, const char *authorization,
                            int content_length, const char *method, int try_alternative)
@@ -55,13 +73,8 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     if (vg_nBRASKCGI < 0)
         vg_nBRASKCGI = strcasecmp(nvram_safe_get("Brand.Brand").c_str(), "Brask") == 0 ? 1 : 0;
 
-    const char *p = path;
-    while (*p == '?')
-        ++p;
-    size_t len = std::strcspn(p, "?");
-    if (len >= kPathSize)
+    if (!dispatch_match_text(path, match_text, sizeof match_text))
         return 404;  // no row names a path this long
-    std::memcpy(match_text, p, len);
 
     MimeHandlerRow *table = is_page_path(match_text) ? web_table : cgi_table;
     MimeHandlerRow *row = find_row(table, match_text, try_alternative);
@@ -70,9 +83,8 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     // A row whose handler is not built yet keeps its place, so no later row answers for it.
     if (camcgi::not_built(row->input) || camcgi::not_built(row->output))
         return 404;
-    // A file row never names a file outside the page tree; answer as for a missing file.
-    if (row->output == do_file_with_thread && std::strcmp(match_text, "/") != 0 && !page_path_confined(match_text))
-        return 404;
+    if (!file_row_confined(row, match_text))
+        return 404;  // answered as for a missing file
 
     if (row->auth &&
         row->auth(url, conn, authorization, static_cast<int>(std::strlen(url)), row, 1) != CGI_DONE)

@@ -1,6 +1,7 @@
 // Library start-up: the buffers that serve every request and the library-wide mutexes.
 #include "camcgi/httpd.h"
 #include "core/file_sender.h"
+#include "core/login_sessions.h"
 #include "platform/syslog.h"
 #include "streams/still_image.h"
 
@@ -55,6 +56,8 @@ extern "C" int cgi_lib_uninit(void)
     // File senders record failed sends in do_file_last_error until they end; one still
     // sending to a slow client after the wait finds the list gone, never freed memory.
     wait_file_senders_idle(30000);
+    // Session timers belong to the host's loop, which may not outlive the library.
+    camcgi::delete_all_sessions();
     // Stream clients and producers live on the host's loop and in threads of their own.
     camcgi::stop_still_image_streams();
     for (const SharedBuffer &b : kBuffers) {

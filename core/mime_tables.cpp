@@ -274,23 +274,13 @@ static_assert(std::size(kCgiRows) == kCgiHandlerRows);
 
 MimeHandlerRow filled_row(const char *table, const MimeRowData &r)
 {
-    return {r.pattern,
-            r.alt_pattern,
-            r.mime_type,
-            r.no_cache ? no_cache : nullptr,
-            camcgi::row_function(table, r.pattern, r.input),
-            camcgi::row_function(table, r.pattern, r.output),
-            r.auth,
-            r.access_level,
-            r.www_mode};
+    return camcgi::filled_mime_row(table, r, no_cache);
 }
-
-const MimeHandlerRow kEndRow = {"", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0};
 
 // Filled once when the library is loaded, before the host can dispatch anything.
 [[maybe_unused]] const bool g_tables_filled = [] {
-    camcgi::fill_table("mime_web_handlers", kWebRows, mime_web_handlers, kEndRow, filled_row);
-    camcgi::fill_table("mime_handlers", kCgiRows, mime_handlers, kEndRow, filled_row);
+    camcgi::fill_table("mime_web_handlers", kWebRows, mime_web_handlers, camcgi::kMimeEndRow, filled_row);
+    camcgi::fill_table("mime_handlers", kCgiRows, mime_handlers, camcgi::kMimeEndRow, filled_row);
     return true;
 }();
 }  // namespace
@@ -304,3 +294,18 @@ std::span<const MimeRowData> cgi_handler_rows()
 {
     return kCgiRows;
 }
+
+namespace camcgi {
+MimeHandlerRow filled_mime_row(const char *table, const MimeRowData &r, const char *no_cache_text)
+{
+    return {r.pattern,
+            r.alt_pattern,
+            r.mime_type,
+            r.no_cache ? no_cache_text : nullptr,
+            row_function(table, r.pattern, r.input),
+            row_function(table, r.pattern, r.output),
+            r.auth,
+            r.access_level,
+            r.www_mode};
+}
+}  // namespace camcgi

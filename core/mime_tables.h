@@ -30,3 +30,10 @@ struct MimeRowData {
 
 std::span<const MimeRowData> web_handler_rows();  // all rows of mime_web_handlers
 std::span<const MimeRowData> cgi_handler_rows();  // all rows of mime_handlers
+
+namespace camcgi {
+// The dispatch row a written row fills, with the flavour's own no-cache text.
+MimeHandlerRow filled_mime_row(const char *table, const MimeRowData &r, const char *no_cache_text);
+// The row that ends a filled dispatch table.
+inline constexpr MimeHandlerRow kMimeEndRow = {"", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0};
+}  // namespace camcgi

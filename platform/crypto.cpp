@@ -92,6 +92,20 @@ std::string hmac_md5(std::string_view key, std::string_view data)
     return std::string(reinterpret_cast<const char *>(md), md_len);
 }
 
+extern "C" void g_S_lradHmacMd5(const unsigned char *data, int data_len, const unsigned char *key, int key_len,
+                                unsigned char *digest)
+{
+    if (!digest)
+        return;
+    std::memset(digest, 0, 16);
+    if (data_len < 0 || key_len < 0 || (!data && data_len > 0) || (!key && key_len > 0))
+        return;
+    std::string md = hmac_md5(std::string_view(reinterpret_cast<const char *>(key), static_cast<size_t>(key_len)),
+                              std::string_view(reinterpret_cast<const char *>(data), static_cast<size_t>(data_len)));
+    if (md.size() == 16)
+        std::memcpy(digest, md.data(), 16);
+}
+
 std::string to_hex(std::string_view bytes)
 {
     static const char digits[] = "0123456789abcdef";

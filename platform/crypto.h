@@ -7,6 +7,9 @@
 extern "C" {
 // Decodes base64 text into buf (at most size bytes); decoded length, -1 on bad input or overflow.
 int b64_decode(const char *text, unsigned char *buf, int size);
+// RFC 2104 HMAC-MD5 of data under key into the 16 bytes of digest (all zero when it fails).
+void g_S_lradHmacMd5(const unsigned char *data, int data_len, const unsigned char *key, int key_len,
+                     unsigned char *digest);
 }
 std::string b64_encode(std::string_view data);
 // 16-byte HMAC-MD5 of data under key.

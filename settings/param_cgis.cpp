@@ -4,6 +4,7 @@
 
 #include "camcgi/httpd.h"
 #include "core/http_auth.h"
+#include "core/login_sessions.h"
 #include "core/page_path.h"
 #include "core/page_tree.h"
 #include "core/template_engine.h"
@@ -125,6 +126,19 @@ static int check_body_levels(int result, const char *method, const char *url, ht
     return result;
 }
 
+// The signed configd.cgi: the body's keys need their levels from the caller's login session.
+static int check_session_body_levels(int result, const char *method, const char *url, httpd_fd *conn)
+{
+    if (result != CGI_DONE || !method || strcasecmp(method, "post") != 0 || !post_buf || !conn)
+        return result;
+    if (camcgi::session_param_auth(conn->uid, url, post_buf) != CGI_DONE) {
+        init_cgi(nullptr);
+        camcgi::send_session_refusal(conn);
+        return CGI_INVALID;  // refused like a bad signature
+    }
+    return result;
+}
+
 extern "C" int setparam_cgi_in(const char *method, const char *url, httpd_fd *conn,
                                const char *authorization, int content_length)
 {
@@ -156,8 +170,11 @@ extern "C" int param_cgi_in(const char *method, const char *url, httpd_fd *conn,
     const char *u = url ? url : "";
     const char *name = std::strstr(u, "param.cgi") ? "param.cgi" : std::strstr(u, "configd.cgi") ? "configd.cgi" : "config.cgi";
     note_listing_caller(authorization);
-    int result = check_body_levels(cgi_in(method, url, conn, content_length, name), method, url, conn,
-                                   authorization);
+    int result = cgi_in(method, url, conn, content_length, name);
+    if (std::strcmp(name, "configd.cgi") == 0)
+        result = check_session_body_levels(result, method, url, conn);
+    else
+        result = check_body_levels(result, method, url, conn, authorization);
     if (result == CGI_DONE && conn)
         snprintf(conn->reply_content_type, sizeof conn->reply_content_type, "%s",
                  get_cgi("redirect") ? "text/html" : "text/plain");

@@ -1,18 +1,16 @@
 // Listings of settings for the parameter CGIs.
 #include "camcgi/httpd.h"
+#include "core/login_sessions.h"
 #include "platform/files.h"
 #include "platform/nvram.h"
 #include "platform/syslog.h"
 #include "platform/timed_io.h"
 #include "settings/listing_rights.h"
 #include "settings/pipeline.h"
-#include "settings/stand_ins.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-// Login sessions (signed requests of the second flavour) are built later.
 
 namespace {
 constexpr int kListingMax = GETPARAM_RESULT_SIZE - 3;  // room for the closing "\n\r\n"

@@ -1,6 +1,8 @@
 // The per-key steps of every set request: the schema walk, validation, the single store point
 // and its appliers.
 #include "camcgi/httpd.h"
+#include "core/login_sessions.h"
+#include "core/stand_ins.h"
 #include "core/table_fill.h"
 #include "platform/field_cipher.h"
 #include "platform/nvram.h"

@@ -13,12 +13,6 @@ void not_built(const char *name)
 
 extern "C" {
 
-char *g_F_s_GetPrivateKeyByCookie(const char *, char *)
-{
-    not_built("g_F_s_GetPrivateKeyByCookie");  // no session, so no key: ciphered values are refused
-    return nullptr;
-}
-
 int g_S_UpdateONVIFParam(int)
 {
     not_built("g_S_UpdateONVIFParam");

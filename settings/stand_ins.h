@@ -6,8 +6,6 @@
 #include "camcgi/httpd.h"
 
 extern "C" {
-// Login sessions: the session's private key (hexadecimal text) into key_out, or null.
-char *g_F_s_GetPrivateKeyByCookie(const char *uid, char *key_out);
 // ONVIF profile settings: brings one profile's ONVIF settings in line with the stream's.
 int g_S_UpdateONVIFParam(int profile);
 // Talk-back audio: ends every talk-back connection.

@@ -67,7 +67,7 @@ TEST(MarkedRows, ListsWhatIsNotBuiltAndFailsWhenAMarkedFunctionIsDefined)
             << m.function << " is built: name it in its row of " << m.table << " (" << m.row << ")";
     }
     for (const char *table : {"mime_web_handlers", "mime_handlers", "nvram_set_handlers", "param_cgi_handlers",
-                              "ej_handlers"})
+                              "ej_handlers", "vg_tMimeBraskWebHandlers", "vg_tMimeKiropHandlers"})
         std::cout << "  " << table << ": " << per_table[table] << " marked\n";
 
     std::cout << "Stand-ins of direct calls into later work (object, function):\n";

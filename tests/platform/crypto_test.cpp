@@ -112,6 +112,10 @@ TEST(HmacMd5, Rfc2202Vectors)
         std::string mac = hmac_md5(c.key, c.data);
         EXPECT_EQ(mac.size(), 16u);
         EXPECT_EQ(to_hex(mac), c.digest) << c.data;
+        unsigned char digest[16];
+        g_S_lradHmacMd5(reinterpret_cast<const unsigned char *>(c.data.data()), static_cast<int>(c.data.size()),
+                        reinterpret_cast<const unsigned char *>(c.key.data()), static_cast<int>(c.key.size()), digest);
+        EXPECT_EQ(to_hex(std::string(reinterpret_cast<char *>(digest), 16)), c.digest) << "the C form, " << c.data;
     }
     EXPECT_EQ(hmac_md5("", "").size(), 16u) << "an empty key is still a key";
 }
