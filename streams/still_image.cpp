@@ -39,6 +39,7 @@ constexpr const char *kBoundary = "==BRASKSTILLIMAGEBOUNDARY==";
 constexpr const char *kService = "HTTP (STILL IMAGE)";
 constexpr int kMaxProfile = 20;
 constexpr int kStatsPeriodS = 20;
+constexpr int kHeadRing = 16384;  // room for the heads of every frame slot, the script head included
 
 void log_disconnect(StreamConn *c)
 {
@@ -212,11 +213,43 @@ const std::string &script_head()
     return head;
 }
 
-// Queues one frame to every client of the profile that wants it. multipart_only: the snapshot
-// loop sends every mode but the single JPEG as multipart.
-void fan_out(int profile, const JpegFrame &frame, SharedFrame *shared, bool multipart_only)
+// The frame, copied once into a frame every client of it shares; null when memory is short.
+SharedFrame *share(FrameStore &store, const void *data, size_t length)
 {
-    std::string chunk;  // made on the first script client
+    SharedFrame *shared = store.take(length);
+    if (!shared)
+        return nullptr;
+    std::memcpy(shared->data, data, length);
+    shared->length = length;
+    return shared;
+}
+
+// What one frame becomes for the clients: the JPEG, and for script-push clients its chunk.
+struct FrameForClients {
+    const JpegFrame &frame;
+    FrameStore &jpegs;
+    FrameStore &chunks;
+    SharedFrame *jpeg = nullptr;
+    SharedFrame *chunk = nullptr;  // made on the first script client
+
+    SharedFrame *for_mode(int mode)
+    {
+        if (mode != kStillScript)
+            return jpeg;
+        if (!chunk) {
+            std::string text = script_chunk(frame);
+            chunk = share(chunks, text.data(), text.size());
+        }
+        return chunk;
+    }
+};
+
+// Queues one frame to every client of the profile that wants it: the head into the client's
+// ring, the frame by reference. multipart_only: the snapshot loop sends every mode but the
+// single JPEG as multipart.
+void fan_out(int profile, FrameForClients &out, bool multipart_only)
+{
+    const JpegFrame &frame = out.frame;
     char head[512];
     int64_t now_ms = monotonic_ms();
     std::lock_guard<std::mutex> lock(still_image_kind.mutex);
@@ -230,6 +263,7 @@ void fan_out(int profile, const JpegFrame &frame, SharedFrame *shared, bool mult
         int mode = c->mode;
         if (multipart_only && mode == kStillScript)
             mode = kStillMjpeg;
+        const char *head_bytes = head;
         int head_len = 0;
         if (mode == kStillSingle) {
             if (head_sent)
@@ -239,8 +273,8 @@ void fan_out(int profile, const JpegFrame &frame, SharedFrame *shared, bool mult
                                 "Connection: close\r\nContent-Type: image/jpeg\r\nContent-Length: %d\r\n\r\n",
                                 frame.length);
         } else if (mode == kStillScript) {
-            if (chunk.empty())
-                chunk = script_chunk(frame);
+            head_bytes = script_head().data();
+            head_len = head_sent ? 0 : static_cast<int>(script_head().size());
         } else if (!head_sent) {
             head_len = snprintf(head, sizeof head,
                                 "HTTP/1.1 200 OK\r\nServer: httpd\r\nCache-Control: no-store\r\nPragma: no-cache\r\n"
@@ -251,13 +285,11 @@ void fan_out(int profile, const JpegFrame &frame, SharedFrame *shared, bool mult
             head_len = snprintf(head, sizeof head, "\r\n--%s\r\nContent-Type: image/jpeg\r\nContent-Length: %d\r\n\r\n",
                                 kBoundary, frame.length);
         }
-        const std::string &script = script_head();
-        const char *head_bytes = mode == kStillScript ? script.data() : head;
-        if (mode == kStillScript)
-            head_len = head_sent ? 0 : static_cast<int>(script.size());
-        int body_len = mode == kStillScript ? static_cast<int>(chunk.size()) : frame.length;
-        int space = stream_free_space(c);
-        if (space < body_len + head_len || (shared && mode != kStillScript && !stream_frame_slot_free(c))) {
+        SharedFrame *body = out.for_mode(mode);
+        if (!body)
+            continue;  // no memory for the shared frame: nobody gets this one
+        if (!stream_can_queue(c, head_len, static_cast<int>(body->length))) {
+            int space = stream_free_space(c);
             printf("avail_send_buf fail %d %d\n", frame.length, space);
             sys_log(LOG_ERR, "avail_send_buf fail %d %d\n", frame.length, space);
             continue;
@@ -267,25 +299,19 @@ void fan_out(int profile, const JpegFrame &frame, SharedFrame *shared, bool mult
         if (head_len > 0 && stream_append(c, head_bytes, head_len, mode != kStillSingle) != 0)
             continue;
         c->head_sent.store(true, std::memory_order_relaxed);
-        if (mode == kStillScript)
-            stream_append(c, chunk.data(), body_len, true);
-        else if (shared)
-            stream_append_frame(c, shared, true);
-        else
-            stream_append(c, frame.data, frame.length, true);
+        stream_append_frame(c, body, true);
         c->last_send_ms.store(now_ms, std::memory_order_relaxed);
     }
 }
 
-// One frame into a shared frame; null (the clients then get a copy each) when memory is short.
-SharedFrame *share(FrameStore &store, const JpegFrame &frame)
+// One frame to the clients of a profile.
+void send_frame(int profile, const JpegFrame &frame, FrameStore &jpegs, FrameStore &chunks, bool multipart_only)
 {
-    SharedFrame *shared = store.take(static_cast<size_t>(frame.length));
-    if (!shared)
-        return nullptr;
-    std::memcpy(shared->data, frame.data, static_cast<size_t>(frame.length));
-    shared->length = static_cast<size_t>(frame.length);
-    return shared;
+    FrameForClients out{frame, jpegs, chunks};
+    out.jpeg = share(jpegs, frame.data, static_cast<size_t>(frame.length));
+    if (!out.jpeg)
+        return;
+    fan_out(profile, out, multipart_only);
 }
 
 struct ProducerBuffers {
@@ -478,10 +504,12 @@ extern "C" int add_still_image(int fd, FILE *stream, int mode, char *resolution,
     int width = 0, height = 0;
     query_resolution(chosen.c_str(), &width, &height, 0, nvram_safe_get("Properties.Hardware.Version").c_str(), "mjpeg");
     auto conn = std::make_unique<StillImageConn>();
-    if (width < 1 || height < 1 || !stream_alloc_ring(conn.get(), width * height)) {
+    // Heads go into a small ring and frames by reference, within the frame-sized budget.
+    if (width < 1 || height < 1 || !stream_alloc_ring(conn.get(), kHeadRing)) {
         printf("calloc send_buf %d fail\n", width * height);
         return -1;
     }
+    conn->budget = width * height;
     conn->mode = mode;
     conn->profile = p;
     copy_text(conn->peer_ip, peer);
@@ -544,7 +572,7 @@ extern "C" void *jpeg_loop(void *arg)
         return nullptr;
     }
     printf("jpeg_loop : frame_data size %dx%d\n", b.info->width, b.info->height);
-    FrameStore store;
+    FrameStore jpegs, chunks;
     Stats stats{monotonic_ms()};
     while (still_image_running.load(std::memory_order_acquire) == 1) {
         print_stats(stats, "jpeg loop", *b.info);
@@ -556,7 +584,7 @@ extern "C" void *jpeg_loop(void *arg)
         jpeg_enc(b.info.get(), &b.frame);
         if (b.frame.length <= 0)
             continue;
-        fan_out(b.info->profile, b.frame, share(store, b.frame), false);
+        send_frame(b.info->profile, b.frame, jpegs, chunks, false);
         ++stats.frames;
     }
     free(b.info.release());
@@ -576,7 +604,7 @@ extern "C" void *g_S_SnapshotLoop(void *arg)
     }
     printf("[snapshot loop] frame_data size %dx%d\n", b.info->width, b.info->height);
     snapshot_recorder("start", p);
-    FrameStore store;
+    FrameStore jpegs, chunks;
     Stats stats{monotonic_ms()};
     while (still_image_running.load(std::memory_order_acquire) == 1) {
         print_stats(stats, "snapshot loop", *b.info);
@@ -587,7 +615,7 @@ extern "C" void *g_S_SnapshotLoop(void *arg)
                 sleep_ms(100);
                 continue;
             }
-            fan_out(p, b.frame, share(store, b.frame), true);
+            send_frame(p, b.frame, jpegs, chunks, true);
             ++stats.frames;
             continue;
         }

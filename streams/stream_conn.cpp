@@ -186,10 +186,25 @@ void stream_link_locked(StreamKind &kind, StreamConn *conn, int fd, FILE *stream
         set_event_enabled(conn->write_event, 0);
 }
 
+namespace {
+int64_t budget_free(const StreamConn *c)
+{
+    int64_t size = c->budget > 0 ? c->budget : c->ring_size;
+    return size - 1 - ring_used(c) - c->ref_bytes.load(std::memory_order_acquire);
+}
+}  // namespace
+
 int stream_free_space(const StreamConn *conn)
 {
-    int64_t free = ring_free(conn) - conn->ref_bytes.load(std::memory_order_acquire);
+    int64_t free = std::min<int64_t>(ring_free(conn), budget_free(conn));
     return free > 0 ? static_cast<int>(free) : 0;
+}
+
+bool stream_can_queue(const StreamConn *conn, int ring_bytes, int frame_bytes)
+{
+    if (ring_free(conn) < ring_bytes || budget_free(conn) < static_cast<int64_t>(ring_bytes) + frame_bytes)
+        return false;
+    return frame_bytes == 0 || stream_frame_slot_free(conn);
 }
 
 bool stream_empty(const StreamConn *conn)
@@ -206,7 +221,7 @@ bool stream_frame_slot_free(const StreamConn *c)
 
 int stream_append(StreamConn *c, const void *bytes, int length, bool enable)
 {
-    if (length < 0 || stream_free_space(c) < length)
+    if (length < 0 || !stream_can_queue(c, length, 0))
         return -1;
     const uint8_t *src = static_cast<const uint8_t *>(bytes);
     int w = c->write_index.load(std::memory_order_relaxed);
@@ -229,7 +244,7 @@ int stream_append_frame(StreamConn *c, SharedFrame *frame, bool enable)
 {
     uint32_t w = c->refs_write.load(std::memory_order_relaxed);
     uint32_t r = c->refs_read.load(std::memory_order_acquire);
-    if (w - r >= StreamConn::kFrameSlots || stream_free_space(c) < static_cast<int64_t>(frame->length))
+    if (w - r >= StreamConn::kFrameSlots || budget_free(c) < static_cast<int64_t>(frame->length))
         return -1;
     frame->hold();
     StreamConn::FrameRef &slot = c->frame_refs[w % StreamConn::kFrameSlots];

@@ -52,6 +52,10 @@ struct StreamConn {
     // moves write_index, the loop thread alone read_index.
     uint8_t *ring = nullptr;
     int ring_size = 0;
+    // What ring bytes and referenced frames together may fill, as a ring of this size would;
+    // 0: the ring's own size. Image kinds keep their heads in a small ring and their frames by
+    // reference against a budget of a frame's size.
+    int budget = 0;
     std::atomic<int> read_index{0};
     std::atomic<int> write_index{0};
 
@@ -88,8 +92,11 @@ bool stream_listed_locked(StreamKind &kind, int fd, FILE *stream);
 // (disabled) and its 5,000 ms alive timer on the host's loop.
 void stream_link_locked(StreamKind &kind, StreamConn *conn, int fd, FILE *stream);
 
-// Bytes that can still be queued: the ring's free space less the referenced bytes waiting.
+// Bytes that can still be queued: what the budget leaves after the ring bytes and the referenced
+// bytes waiting, and never more than the ring's free space.
 int stream_free_space(const StreamConn *conn);
+// Whether ring_bytes into the ring and a frame of frame_bytes by reference (0: none) fit together.
+bool stream_can_queue(const StreamConn *conn, int ring_bytes, int frame_bytes);
 // Under the kind's mutex: 0 queued, -1 refused for lack of space (nothing queued).
 int stream_append(StreamConn *conn, const void *bytes, int length, bool enable);
 int stream_append_frame(StreamConn *conn, SharedFrame *frame, bool enable);

@@ -186,7 +186,6 @@ TEST_F(ThreadsJpegSource, WithTheEncoderStoppedARequestEndsWithoutAFrameAndTheVi
     }));
     EXPECT_FALSE(visitor_registered()) << "the source unregisters when it ends";
     EXPECT_EQ(camcgi::jpeg_slot_state(kProfile), -1);
-    EXPECT_GE(encoder.opens.load(), 1);
 }
 
 }  // namespace

@@ -151,6 +151,27 @@ TEST(StreamRing, FramesByReferenceGoOutBetweenTheirHeadsAndCountAgainstTheSpace)
     f2->release();
 }
 
+TEST(StreamRing, ABudgetLetsFramesByReferencePastASmallRingOfHeads)
+{
+    Pair pair;
+    auto conn = conn_with_ring(64, pair.sv[0]);
+    conn->budget = 1000;  // holds 999 bytes, as a ring of 1000 would
+    SharedFrame *frame = new SharedFrame(600);
+    frame->length = 600;
+    EXPECT_TRUE(stream_can_queue(conn.get(), 10, 600));
+    EXPECT_FALSE(stream_can_queue(conn.get(), 64, 0)) << "heads still need room in the ring";
+    ASSERT_EQ(stream_append(conn.get(), "head-1\r\n", 8, false), 0);
+    ASSERT_EQ(stream_append_frame(conn.get(), frame, false), 0);
+    EXPECT_EQ(stream_free_space(conn.get()), 63 - 8) << "bytes to copy are bound by the ring";
+    EXPECT_TRUE(stream_can_queue(conn.get(), 8, 383));
+    EXPECT_FALSE(stream_can_queue(conn.get(), 8, 384)) << "one byte past the budget";
+    EXPECT_EQ(stream_append_frame(conn.get(), frame, false), -1);
+    stream_write_cb(nullptr, conn.get());
+    EXPECT_EQ(pair.drain().size(), 608u);
+    EXPECT_EQ(stream_free_space(conn.get()), 63) << "an empty connection is bound by its ring again";
+    frame->release();
+}
+
 TEST(StreamRing, FrameSlotsRunOutBeforeTheSpaceDoes)
 {
     auto conn = conn_with_ring(1024);
