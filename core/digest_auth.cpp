@@ -13,6 +13,8 @@
 #include <string_view>
 #include <strings.h>
 
+namespace camcgi {
+
 namespace {
 constexpr size_t kNonceTimeDigits = 8;
 constexpr size_t kNonceMacDigits = 26;
@@ -209,3 +211,5 @@ DigestVerdict digest_verify(const DigestFields &f, const char *name, const char 
     }
     return DigestVerdict::mismatch;
 }
+
+}  // namespace camcgi

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+namespace camcgi {
 constexpr size_t kDigestFieldSize = 128;
 constexpr size_t kDigestUriSize = 4096;       // the account check
 constexpr size_t kDigestQueryUriSize = 2048;  // query_password_username
@@ -20,6 +21,7 @@ struct DigestFields {
     char cnonce[kDigestFieldSize];
     char qop[kDigestFieldSize];
 };
+}  // namespace camcgi
 
 // Parses the header after its first seven characters ("Digest "). Every buffer is cleared
 // first; 0, or -1 when the header is null or malformed or a value does not fit its buffer
@@ -30,6 +32,7 @@ extern "C" int decode_digest_authentication(const char *header, int header_len, 
                                             char *username, int username_size, char *response,
                                             int response_size, char *nc, int nc_size, char *cnonce,
                                             int cnonce_size, char *qop, int qop_size);
+namespace camcgi {
 // The same into one record; uri_size at most kDigestUriSize.
 int decode_digest_fields(const char *header, DigestFields &f, size_t uri_size = kDigestUriSize);
 
@@ -46,3 +49,4 @@ enum class DigestVerdict { match, stale, mismatch };
 // auth-int) and the age of the nonce. stale: a right response on an old nonce of ours.
 DigestVerdict digest_verify(const DigestFields &f, const char *name, const char *password,
                             const char *method, const char *target);
+}  // namespace camcgi

@@ -11,6 +11,8 @@
 #include <string>
 #include <strings.h>
 
+namespace camcgi {
+
 namespace {
 constexpr size_t kPathSize = 256;
 
@@ -114,10 +116,12 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     return 200;
 }
 
-extern "C" int cgi_mime_handler(httpd_fd *conn, const char *path, const char *url,
-                                const char *authorization, int content_length, const char *method,
-                                int try_alternative)
+extern "C" CAMCGI_EXPORT int cgi_mime_handler(httpd_fd *conn, const char *path, const char *url,
+                                              const char *authorization, int content_length, const char *method,
+                                              int try_alternative)
 {
     return dispatch_first_flavour(mime_web_handlers, mime_handlers, conn, path, url, authorization,
                                   content_length, method, try_alternative);
 }
+
+}  // namespace camcgi

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+namespace camcgi {
 int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table, httpd_fd *conn,
                            const char *path, const char *url, const char *authorization,
                            int content_length, const char *method, int try_alternative);
@@ -14,3 +15,4 @@ bool is_page_path(const char *match_text);
 bool dispatch_match_text(const char *path, char *out, size_t size);
 // A file row never names a file outside the page tree.
 bool file_row_confined(const MimeHandlerRow *row, const char *match_text);
+}  // namespace camcgi

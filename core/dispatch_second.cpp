@@ -18,6 +18,8 @@
 #include <string>
 #include <strings.h>
 
+using namespace camcgi;
+
 extern "C" {
 uint8_t vg_nSnapshotStatus = 2;
 }

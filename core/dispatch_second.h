@@ -1,5 +1,6 @@
 // The second flavour's dispatcher and its own small CGI, querywebinfo.cgi.
 #pragma once
+#include "camcgi/export.h"
 #include "camcgi/httpd.h"
 
 #include <cstdint>
@@ -7,18 +8,18 @@
 extern "C" {
 // 2 until the first second-flavour request; then 0 when the highest frame-rate limit of the
 // video profiles is 60, else 1.
-extern uint8_t vg_nSnapshotStatus;
+CAMCGI_EXPORT extern uint8_t vg_nSnapshotStatus;
 
-int g_F_nBRASKCgiMimeHandler(httpd_fd *conn, const char *path, const char *url, const char *authorization,
+CAMCGI_EXPORT int g_F_nBRASKCgiMimeHandler(httpd_fd *conn, const char *path, const char *url, const char *authorization,
                              int content_length, const char *method, void *reserved, int try_alternative);
-void g_S_InitialSnapshotStatus(httpd_fd *conn);
+CAMCGI_EXPORT void g_S_InitialSnapshotStatus(httpd_fd *conn);
 // The video profile whose custom MJPEG URL (Network.MJPG.M<n>.URLEntry) starts the match text,
 // for the row "video/mjpg.cgi**" only; 0 otherwise.
-int g_F_n_Checkvm_sURL(const char *pattern, const char *match_text);
-void g_S_GenHttpdHdr(const MimeHandlerRow *row, const httpd_fd *conn, char *extra_lines, char *content_type);
-int g_F_n_QueryWebInfoCGIIn(const char *method, const char *url, httpd_fd *conn, const char *authorization,
+CAMCGI_EXPORT int g_F_n_Checkvm_sURL(const char *pattern, const char *match_text);
+CAMCGI_EXPORT void g_S_GenHttpdHdr(const MimeHandlerRow *row, const httpd_fd *conn, char *extra_lines, char *content_type);
+CAMCGI_EXPORT int g_F_n_QueryWebInfoCGIIn(const char *method, const char *url, httpd_fd *conn, const char *authorization,
                             int content_length);
-void g_S_QueryWebInfoCGIOut(const char *path, httpd_fd *conn);
+CAMCGI_EXPORT void g_S_QueryWebInfoCGIOut(const char *path, httpd_fd *conn);
 }
 
 namespace camcgi {

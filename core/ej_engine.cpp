@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace camcgi {
+
 namespace {
 // The working buffer holds 999 template characters and a terminator.
 constexpr size_t kBlockBufferChars = 999;
@@ -43,7 +45,7 @@ void run_block(std::string_view block, FILE *out)
 }
 }  // namespace
 
-extern "C" int do_ej(const char *template_path, FILE *out)
+extern "C" CAMCGI_EXPORT int do_ej(const char *template_path, FILE *out)
 {
     if (!template_path || !out)
         return 0;
@@ -87,7 +89,7 @@ extern "C" int do_ej(const char *template_path, FILE *out)
     return fclose(in);
 }
 
-extern "C" int ejArgs(int argc, char **argv, const char *format, ...)
+extern "C" CAMCGI_EXPORT int ejArgs(int argc, char **argv, const char *format, ...)
 {
     if (!argv || !format || !*format || argc < 1)
         return 0;
@@ -128,7 +130,7 @@ void copy_fd_to_stream(int fd, FILE *stream)
     }
 }
 
-extern "C" void do_file(const char *path, FILE *stream)
+extern "C" CAMCGI_EXPORT void do_file(const char *path, FILE *stream)
 {
     if (!stream || !path)
         return;
@@ -138,3 +140,5 @@ extern "C" void do_file(const char *path, FILE *stream)
     copy_fd_to_stream(fd, stream);
     close(fd);
 }
+
+}  // namespace camcgi

@@ -12,6 +12,8 @@
 
 #include <iterator>
 
+namespace camcgi {
+
 namespace {
 struct PageFunctionRow {
     const char *name;
@@ -61,7 +63,7 @@ EjHandlerRow filled_row(const char *table, const PageFunctionRow &r)
 }  // namespace
 
 extern "C" {
-EjHandlerRow ej_handlers[std::size(kRows) + 1];
+CAMCGI_EXPORT EjHandlerRow ej_handlers[std::size(kRows) + 1];
 }
 
 namespace {
@@ -83,3 +85,5 @@ int ej_insufficient_args(FILE *out)
     ej_put(out, "Insufficient args\n");
     return -1;
 }
+
+}  // namespace camcgi

@@ -1,5 +1,7 @@
 // The page table that names the page functions templates call, and what page functions share.
 #pragma once
+#include "camcgi/export.h"
+
 #include <cstdio>
 #include <string_view>
 
@@ -14,10 +16,12 @@ struct EjHandlerRow {
 
 // 32 rows in the system's order, then a row whose name and handler are null. A row whose page
 // function is not built yet holds a stand-in that writes nothing.
-extern EjHandlerRow ej_handlers[];
+CAMCGI_EXPORT extern EjHandlerRow ej_handlers[];
 }
 
+namespace camcgi {
 // What every page function writes when it gets fewer arguments than it needs; returns -1.
 int ej_insufficient_args(FILE *out);
 // Writes one piece into the page and flushes it, as every page function does.
 void ej_put(FILE *out, std::string_view text);
+}  // namespace camcgi

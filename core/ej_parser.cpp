@@ -1,5 +1,7 @@
 #include "core/ej_parser.h"
 
+namespace camcgi {
+
 namespace {
 bool is_space(char c)
 {
@@ -70,3 +72,5 @@ std::vector<EjCall> ej_statements(std::string_view block)
     }
     return calls;
 }
+
+}  // namespace camcgi

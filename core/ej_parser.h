@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+namespace camcgi {
 // A block holds at most this many arguments per call; further ones are dropped.
 constexpr size_t kEjMaxArgs = 16;
 
@@ -24,3 +25,4 @@ std::vector<std::string> ej_split_args(std::string_view text);
 // The calls of a block's text (between "<%" and "%>"), in order. Statements without ";",
 // "(" or ")" are left out.
 std::vector<EjCall> ej_statements(std::string_view block);
+}  // namespace camcgi

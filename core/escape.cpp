@@ -1,5 +1,7 @@
 #include "core/escape.h"
 
+namespace camcgi {
+
 namespace {
 void append_html(std::string &out, char c)
 {
@@ -77,3 +79,5 @@ std::string escape_js_string(std::string_view text)
     }
     return out;
 }
+
+}  // namespace camcgi

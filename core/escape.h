@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+namespace camcgi {
 // HTML text and attribute values (either quote): & < > " ' become character references.
 std::string escape_html(std::string_view text);
 // The same, except that each "<br/>" stays markup: for the system's own message texts, which
@@ -12,3 +13,4 @@ std::string escape_html_keep_breaks(std::string_view text);
 // backslash, both quotes and line breaks are escaped, and "</" and "<!--" are broken up so the
 // text cannot end the script element.
 std::string escape_js_string(std::string_view text);
+}  // namespace camcgi

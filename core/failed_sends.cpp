@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace camcgi {
+
 namespace {
 
 // Guards the text in do_file_last_error; lives as long as the process.
@@ -70,6 +72,12 @@ extern "C" void add_do_file_last_error(const char *path, const char *peer)
     store_list(list + entry);
 }
 
+bool failed_send_recorded(const char *path, const char *peer)
+{
+    std::lock_guard<std::mutex> lock(g_failed_mutex);
+    return do_file_last_error && path && peer && std::strstr(do_file_last_error, entry_text(peer, path).c_str());
+}
+
 void free_failed_sends()
 {
     std::lock_guard<std::mutex> lock(g_failed_mutex);
@@ -77,7 +85,7 @@ void free_failed_sends()
     do_file_last_error = nullptr;
 }
 
-extern "C" int check_304_return(const char *path, const char *peer, const char *if_modified_since)
+extern "C" CAMCGI_EXPORT int check_304_return(const char *path, const char *peer, const char *if_modified_since)
 {
     if (!path || !peer || !if_modified_since)
         return 0;
@@ -94,3 +102,5 @@ extern "C" int check_304_return(const char *path, const char *peer, const char *
         return 0;  // without a build date nothing tells the cached copy is current
     return std::strstr(if_modified_since, build_date.c_str()) ? 1 : 0;
 }
+
+}  // namespace camcgi

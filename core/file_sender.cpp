@@ -23,6 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace camcgi {
+
 namespace {
 
 constexpr size_t kJobPathSize = 128;
@@ -282,3 +284,5 @@ extern "C" int do_file_preprocess(const char *, const char *url, httpd_fd *conn,
         std::memcpy(conn->extra_header, lines.c_str(), lines.size() + 1);
     return CGI_DONE;
 }
+
+}  // namespace camcgi

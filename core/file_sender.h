@@ -14,12 +14,15 @@ void do_file_with_thread_delete_after(const char *path, httpd_fd *conn);
 void do_file_with_thread_library(const char *path, httpd_fd *conn);
 }
 
+namespace camcgi {
 // Bytes a sender sends of a file of size bytes for the range [start, end] (end included, 0 for
 // "to the end"), never past the end of the file.
 uint64_t range_send_length(uint64_t size, uint32_t start, uint32_t end);
 // Whether the sender keeps the request's byte range for this file path (the part before "?").
 bool path_keeps_range(std::string_view file_path);
 
+// Whether the failed-send list holds the entry of this path and peer, read under its lock.
+bool failed_send_recorded(const char *path, const char *peer);
 // Frees the failed-send list under its lock, so a sender still running meets no freed buffer.
 void free_failed_sends();
 
@@ -27,3 +30,4 @@ void free_failed_sends();
 int file_senders_running();
 // Waits until no sender thread runs; false when some still run after timeout_ms.
 bool wait_file_senders_idle(int timeout_ms);
+}  // namespace camcgi

@@ -21,6 +21,8 @@
 #include <string>
 #include <strings.h>
 
+namespace camcgi {
+
 namespace {
 constexpr int kWriteTimeoutMs = 1000;
 constexpr int kBasicDecodedMax = 500;
@@ -359,8 +361,8 @@ extern "C" int handle_auth_onlyMAC(httpd_fd *conn, const char *authorization, ui
     return check_mac_account({conn, authorization, level, 0, conn->url, false}, stale);
 }
 
-extern "C" int do_auth(const char *url, httpd_fd *conn, const char *authorization, int /*url_len*/,
-                       MimeHandlerRow *row, int send_401)
+extern "C" CAMCGI_EXPORT int do_auth(const char *url, httpd_fd *conn, const char *authorization, int /*url_len*/,
+                                     MimeHandlerRow *row, int send_401)
 {
     if (!conn || !row)
         return CGI_FAIL;
@@ -469,3 +471,5 @@ extern "C" void query_password_username(const char *authorization, char *user_na
     if (!g_proof.authorization.empty() && g_proof.authorization == authorization && g_proof.user == user)
         snprintf(password, kTextField, "%s", g_proof.password.c_str());
 }
+
+}  // namespace camcgi

@@ -2,12 +2,14 @@
 // camera's account lists and the level a row demands, the MAC-derived account of the "Brask"
 // edition, and the 401 reply.
 #pragma once
+#include "camcgi/export.h"
 #include "camcgi/httpd.h"
 #include "core/digest_auth.h"
 
 #include <cstdint>
 #include <string>
 
+namespace camcgi {
 enum AuthScheme { AUTH_NONE = 0, AUTH_BASIC = 1, AUTH_DIGEST = 2 };
 
 // The credentials one request carries.
@@ -19,10 +21,11 @@ struct Credentials {
     std::string target;  // the request target a Digest uri must equal
     bool stale = false;  // set by compare_account: a right Digest response on an old nonce
 };
+}  // namespace camcgi
 
 extern "C" {
-int do_auth(const char *url, httpd_fd *conn, const char *authorization, int url_len,
-            MimeHandlerRow *row, int send_401);
+CAMCGI_EXPORT int do_auth(const char *url, httpd_fd *conn, const char *authorization, int url_len,
+                          MimeHandlerRow *row, int send_401);
 int do_param_auth(const char *url, httpd_fd *conn, const char *authorization, int url_len,
                   MimeHandlerRow *row, int send_401);
 // The fields of a POST body arrive after authentication: checks the levels they need, with
@@ -38,7 +41,9 @@ void send_unauthorized(int fd, const char *challenge);
 void query_password_username(const char *authorization, char *user_name, char *password);
 }
 
+namespace camcgi {
 int compare_account(Credentials &credentials, const char *name, const char *password,
                     const char *method);
 // 0 when the request's user name (Basic user or Digest username) equals name, else -1.
 int compare_username(int scheme, const char *basic_user, const char *digest_username, const char *name);
+}  // namespace camcgi

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 
+namespace camcgi {
 size_t key_table_size();  // number of stored pairs; 0 without a table
 bool key_table_exists();
 
@@ -13,3 +14,4 @@ bool key_table_exists();
 // at "&", each decoded, the name before its first "=", a leading "root." dropped. Every field
 // is passed in order, repeated names included.
 void for_each_query_field(char *text, const std::function<void(char *name, char *value)> &fn);
+}  // namespace camcgi

@@ -7,19 +7,21 @@
 
 #include <cstdlib>
 
+namespace camcgi {
+
 extern "C" {
-char *getparam_result = nullptr;
-char *setparam_result = nullptr;
-char *param_cgi_response = nullptr;
-char *do_file_last_error = nullptr;
-char *post_buf = nullptr;
+CAMCGI_EXPORT char *getparam_result = nullptr;
+CAMCGI_EXPORT char *setparam_result = nullptr;
+CAMCGI_EXPORT char *param_cgi_response = nullptr;
+CAMCGI_EXPORT char *do_file_last_error = nullptr;
+CAMCGI_EXPORT char *post_buf = nullptr;
 
 // Initialised once for the life of the process: a worker may still hold one across an uninit.
-pthread_mutex_t cgi_lib_mutex = PTHREAD_MUTEX_INITIALIZER;
-pthread_mutex_t snapshot_mutex = PTHREAD_MUTEX_INITIALIZER;
+CAMCGI_EXPORT pthread_mutex_t cgi_lib_mutex = PTHREAD_MUTEX_INITIALIZER;
+CAMCGI_EXPORT pthread_mutex_t snapshot_mutex = PTHREAD_MUTEX_INITIALIZER;
 
-int vg_nBRASKCGI = -1;
-int vg_nAUTHBRASKCGI = -1;
+CAMCGI_EXPORT int vg_nBRASKCGI = -1;
+CAMCGI_EXPORT int vg_nAUTHBRASKCGI = -1;
 }
 
 namespace {
@@ -37,7 +39,7 @@ const SharedBuffer kBuffers[] = {
 };
 }
 
-extern "C" int cgi_lib_init(void)
+extern "C" CAMCGI_EXPORT int cgi_lib_init(void)
 {
     for (const SharedBuffer &b : kBuffers) {
         if (*b.ptr)
@@ -51,7 +53,7 @@ extern "C" int cgi_lib_init(void)
     return 0;
 }
 
-extern "C" int cgi_lib_uninit(void)
+extern "C" CAMCGI_EXPORT int cgi_lib_uninit(void)
 {
     // File senders record failed sends in do_file_last_error until they end; one still
     // sending to a slow client after the wait finds the list gone, never freed memory.
@@ -71,7 +73,10 @@ extern "C" int cgi_lib_uninit(void)
     return 0;
 }
 
-extern "C" int cgi_mutex_lock(void) { return pthread_mutex_lock(&cgi_lib_mutex); }
-extern "C" int cgi_mutex_unlock(void) { return pthread_mutex_unlock(&cgi_lib_mutex); }
-extern "C" int cgi_snapshot_mutex_lock(void) { return pthread_mutex_lock(&snapshot_mutex); }
-extern "C" int cgi_snapshot_mutex_unlock(void) { return pthread_mutex_unlock(&snapshot_mutex); }
+extern "C" CAMCGI_EXPORT int cgi_mutex_lock(void) { return pthread_mutex_lock(&cgi_lib_mutex); }
+              extern "C" CAMCGI_EXPORT int cgi_mutex_unlock(void) { return pthread_mutex_unlock(&cgi_lib_mutex); }
+              extern "C" CAMCGI_EXPORT int cgi_snapshot_mutex_lock(void) { return pthread_mutex_lock(&snapshot_mutex); }
+              extern "C" CAMCGI_EXPORT int cgi_snapshot_mutex_unlock(void) { return pthread_mutex_unlock(&snapshot_mutex); }
+              
+              }  // namespace camcgi
+              

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <strings.h>
 
+using namespace camcgi;
+
 namespace {
 constexpr size_t kPathMax = 127;
 constexpr size_t kSidLength = 32;

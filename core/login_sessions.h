@@ -1,6 +1,7 @@
 // Login sessions of the second web flavour: a browser logs in once with an HMAC-MD5 proof of its
 // password, then signs every API request (ts, sid) with the session's private key.
 #pragma once
+#include "camcgi/export.h"
 #include "camcgi/httpd.h"
 
 #include <cstdint>
@@ -33,31 +34,31 @@ struct UserSession {
 
 extern "C" {
 // Login CGI: out buffers hold at least 11, 21 and 21 bytes, or are null.
-int g_F_n_DoLoginRequest(const char *user_name, char *uid_out, char *challenge_out, char *public_key_out);
-int g_F_n_DoLogin(const char *user_name, const char *uid, const char *login_password);
-void g_F_S_UpdateReferer(const char *uid, const char *referer);
+CAMCGI_EXPORT int g_F_n_DoLoginRequest(const char *user_name, char *uid_out, char *challenge_out, char *public_key_out);
+CAMCGI_EXPORT int g_F_n_DoLogin(const char *user_name, const char *uid, const char *login_password);
+CAMCGI_EXPORT void g_F_S_UpdateReferer(const char *uid, const char *referer);
 
 // Authentication function of the Kirop rows: 1000, or 1002 (with the refusal written when send_reply).
-int g_F_n_DoBraskAuth(const char *url, httpd_fd *conn, const char *authorization, int url_len,
+CAMCGI_EXPORT int g_F_n_DoBraskAuth(const char *url, httpd_fd *conn, const char *authorization, int url_len,
                       MimeHandlerRow *row, int send_reply);
-int g_F_n_DoSIDAuth(const char *uid, const char *sid, const char *path, const char *ts, uint32_t level);
+CAMCGI_EXPORT int g_F_n_DoSIDAuth(const char *uid, const char *sid, const char *path, const char *ts, uint32_t level);
 // key_out holds 33 bytes.
-char *g_F_s_GetPrivateKeyByCookie(const char *uid, char *key_out);
+CAMCGI_EXPORT char *g_F_s_GetPrivateKeyByCookie(const char *uid, char *key_out);
 // Each out holds 128 bytes, or is null.
-void g_S_QueryUsernamePassword(const char *uid, char *user_name_out, char *password_out);
+CAMCGI_EXPORT void g_S_QueryUsernamePassword(const char *uid, char *user_name_out, char *password_out);
 // password_out holds 128 bytes; any out may be null.
-int g_F_n_GetPwdByUser(const char *user_name, char *password_out, uint32_t *level_out, uint8_t *ptz_out);
-char *g_F_s_HMACMD5(const char *key, const char *data, char *out, int out_size);
-char *g_F_s_GenerateRandomKey(int length, char *out);
-int g_F_n_CheckUserNum(void);
-int g_F_n_CheckCookie(const char *uid);
-void g_S_DeleteUserList(UserSession *session);
-void g_S_CheckAlive(void *event, void *session_handle);
+CAMCGI_EXPORT int g_F_n_GetPwdByUser(const char *user_name, char *password_out, uint32_t *level_out, uint8_t *ptz_out);
+CAMCGI_EXPORT char *g_F_s_HMACMD5(const char *key, const char *data, char *out, int out_size);
+CAMCGI_EXPORT char *g_F_s_GenerateRandomKey(int length, char *out);
+CAMCGI_EXPORT int g_F_n_CheckUserNum(void);
+CAMCGI_EXPORT int g_F_n_CheckCookie(const char *uid);
+CAMCGI_EXPORT void g_S_DeleteUserList(UserSession *session);
+CAMCGI_EXPORT void g_S_CheckAlive(void *event, void *session_handle);
 
 // Housekeeping the host calls.
-void g_S_DeleteUserViaUIDCookie(const char *uid);
-void g_S_CleanReferer(const char *uid);
-char *g_F_s_GetReferer(const char *uid, char *buf, int size);
+CAMCGI_EXPORT void g_S_DeleteUserViaUIDCookie(const char *uid);
+CAMCGI_EXPORT void g_S_CleanReferer(const char *uid);
+CAMCGI_EXPORT char *g_F_s_GetReferer(const char *uid, char *buf, int size);
 }
 
 namespace camcgi {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
+namespace camcgi {
+
 namespace {
 constexpr int S11 = 7, S12 = 12, S13 = 17, S14 = 22;
 constexpr int S21 = 5, S22 = 9, S23 = 14, S24 = 20;
@@ -259,3 +261,5 @@ void DigestCalcResponse(const HASHHEX ha1, const char *nonce, const char *nc, co
     MD5Final(resp, &ctx);
     CvtHex(resp, response);
 }
+
+}  // namespace camcgi

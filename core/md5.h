@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace camcgi {
 constexpr size_t HASHLEN = 16;
 constexpr size_t HASHHEXLEN = 32;
 using HASH = unsigned char[HASHLEN];
@@ -29,3 +30,4 @@ void DigestCalcHA1(const char *alg, const char *user_name, const char *realm, co
 void DigestCalcResponse(const HASHHEX ha1, const char *nonce, const char *nc, const char *cnonce,
                         const char *qop, const char *method, const char *uri, const HASHHEX hentity,
                         HASHHEX response);
+}  // namespace camcgi

@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <string_view>
 
+namespace camcgi {
+
 namespace {
 constexpr int kPageTimeoutMs = 2000;
 
@@ -160,3 +162,5 @@ std::string language_from_url(const char *url)
     }
     return "English";
 }
+
+}  // namespace camcgi

@@ -6,6 +6,7 @@
 
 #include <string>
 
+namespace camcgi {
 // identifier: a bracketed word such as "[MSG_SYSBUSY]"; an unknown one gives an empty message.
 // language: one of the table language names, exactly; another gives an empty message and label.
 // first and second fill the two "%s" of "[MSG_MODELNAMEERR]" and are ignored otherwise.
@@ -17,3 +18,4 @@ void send_cgi_message(httpd_fd *conn, const char *identifier, const char *langua
 // The language a CGI was asked for: the url's "lng=" field up to the next "&", or "English"
 // when the url has none (or an empty one).
 std::string language_from_url(const char *url);
+}  // namespace camcgi

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace camcgi {
+
 const char *msg_text(const MsgTable &table, const char *language)
 {
     if (!language)
@@ -11,3 +13,5 @@ const char *msg_text(const MsgTable &table, const char *language)
             return e->text ? e->text : "";
     return "";
 }
+
+}  // namespace camcgi

@@ -17,12 +17,14 @@
 
 #include <iterator>
 
-extern "C" {
-const char no_cache[] = "Cache-Control: no-cache,no-store\r\nPragma: no-cache\r\nExpires: 0";
-const char cache[] = "Cache-Control: max-age=3600, must-revalidate";
+namespace camcgi {
 
-MimeHandlerRow mime_web_handlers[kWebHandlerRows + 1];
-MimeHandlerRow mime_handlers[kCgiHandlerRows + 1];
+extern "C" {
+CAMCGI_EXPORT extern const char no_cache[] = "Cache-Control: no-cache,no-store\r\nPragma: no-cache\r\nExpires: 0";
+CAMCGI_EXPORT extern const char cache[] = "Cache-Control: max-age=3600, must-revalidate";
+
+CAMCGI_EXPORT MimeHandlerRow mime_web_handlers[kWebHandlerRows + 1];
+CAMCGI_EXPORT MimeHandlerRow mime_handlers[kCgiHandlerRows + 1];
 }
 
 namespace {
@@ -295,7 +297,6 @@ std::span<const MimeRowData> cgi_handler_rows()
     return kCgiRows;
 }
 
-namespace camcgi {
 MimeHandlerRow filled_mime_row(const char *table, const MimeRowData &r, const char *no_cache_text)
 {
     return {r.pattern,

@@ -8,11 +8,7 @@
 #include <cstddef>
 #include <span>
 
-extern "C" {
-extern const char no_cache[];  // the extra header of the rows that must not be cached
-extern const char cache[];     // a caching header; no row uses it
-}
-
+namespace camcgi {
 constexpr size_t kWebHandlerRows = 117;
 constexpr size_t kCgiHandlerRows = 120;
 
@@ -31,7 +27,6 @@ struct MimeRowData {
 std::span<const MimeRowData> web_handler_rows();  // all rows of mime_web_handlers
 std::span<const MimeRowData> cgi_handler_rows();  // all rows of mime_handlers
 
-namespace camcgi {
 // The dispatch row a written row fills, with the flavour's own no-cache text.
 MimeHandlerRow filled_mime_row(const char *table, const MimeRowData &r, const char *no_cache_text);
 // The row that ends a filled dispatch table.

@@ -16,6 +16,8 @@
 
 #include <iterator>
 
+using namespace camcgi;
+
 extern "C" {
 const char vg_sNoCache[] = "Cache-Control: no-cache,no-store\r\nPragma: no-cache\r\nExpires: 0";
 const char vg_sCache[] = "Cache-Control: max-age=3600, must-revalidate";

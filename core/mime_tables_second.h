@@ -2,6 +2,7 @@
 // The exported tables vg_tMimeBraskWebHandlers and vg_tMimeKiropHandlers are filled from them
 // when the library is loaded, row for row.
 #pragma once
+#include "camcgi/export.h"
 #include "camcgi/httpd.h"
 #include "core/mime_tables.h"
 
@@ -9,10 +10,10 @@
 #include <span>
 
 extern "C" {
-extern const char vg_sNoCache[];  // the extra header of the rows that must not be cached
-extern const char vg_sCache[];    // a caching header; no row uses it
-extern MimeHandlerRow vg_tMimeBraskWebHandlers[];
-extern MimeHandlerRow vg_tMimeKiropHandlers[];
+CAMCGI_EXPORT extern const char vg_sNoCache[];  // the extra header of the rows that must not be cached
+CAMCGI_EXPORT extern const char vg_sCache[];    // a caching header; no row uses it
+CAMCGI_EXPORT extern MimeHandlerRow vg_tMimeBraskWebHandlers[];
+CAMCGI_EXPORT extern MimeHandlerRow vg_tMimeKiropHandlers[];
 }
 
 constexpr size_t kBraskWebHandlerRows = 112;

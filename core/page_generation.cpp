@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace camcgi {
+
 extern "C" {
 char ej_redirect_tags[EJ_REDIRECT_TAGS_SIZE];
 }
@@ -148,20 +150,20 @@ void store_tags(const char *tags)
 }
 }  // namespace
 
-extern "C" int update_www(const char *page, int mode)
+extern "C" CAMCGI_EXPORT int update_www(const char *page, int mode)
 {
     std::lock_guard<std::mutex> guard(g_generation_mutex);
     return generate_page(page, mode);
 }
 
-extern "C" int update_redirect(const char *tags)
+extern "C" CAMCGI_EXPORT int update_redirect(const char *tags)
 {
     std::lock_guard<std::mutex> guard(g_generation_mutex);
     store_tags(tags);
     return generate_page(kRedirectPage, 0);
 }
 
-extern "C" int do_redirect(FILE *stream, const char *tags)
+extern "C" CAMCGI_EXPORT int do_redirect(FILE *stream, const char *tags)
 {
     int fd;
     {
@@ -182,3 +184,5 @@ extern "C" int do_redirect(FILE *stream, const char *tags)
     }
     return fflush(stream);
 }
+
+}  // namespace camcgi

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace camcgi {
+
 namespace {
 
 int hex_value(char c)
@@ -55,3 +57,5 @@ bool page_path_confined(std::string_view path)
 {
     return stays_inside(path) && stays_inside(percent_decoded(path));
 }
+
+}  // namespace camcgi

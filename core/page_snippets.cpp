@@ -17,6 +17,8 @@
 #include <string>
 #include <strings.h>
 
+namespace camcgi {
+
 namespace {
 bool setting_is(const char *key, const char *value)
 {
@@ -165,3 +167,5 @@ extern "C" int ap(int, FILE *out, int, char **)
     ej_put(out, "</table>");
     return 0;
 }
+
+}  // namespace camcgi

@@ -17,6 +17,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace camcgi {
+
 namespace {
 
 // Page rows that stand for many pages; none of them names a page to render.
@@ -61,7 +63,7 @@ void render_page_rows()
 
 }  // namespace
 
-extern "C" int create_www(void)
+extern "C" CAMCGI_EXPORT int create_www(void)
 {
     make_dirs("/tmp/www", 0777);
     const bool brask = brand_is("Brask");
@@ -99,3 +101,5 @@ extern "C" int create_www(void)
     // that open pages by relative name.
     return ::chdir(root_path("/tmp/www").c_str());
 }
+
+}  // namespace camcgi

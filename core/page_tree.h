@@ -1,4 +1,5 @@
-// The page tree /tmp/www and the file senders that serve it.
+// The page tree /tmp/www and the file senders that serve it (check_304_return and create_www,
+// which the host calls, are in camcgi/httpd.h).
 #pragma once
 #include "camcgi/httpd.h"
 
@@ -6,7 +7,5 @@ extern "C" {
 void do_file_with_thread(const char *path, httpd_fd *conn);
 int do_file_preprocess(const char *method, const char *url, httpd_fd *conn, const char *authorization,
                        int content_length);
-int check_304_return(const char *path, const char *peer, const char *if_modified_since);
 void add_do_file_last_error(const char *path, const char *peer);
-int create_www(void);
 }

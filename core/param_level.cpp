@@ -16,6 +16,8 @@
 #include <strings.h>
 #include <vector>
 
+namespace camcgi {
+
 namespace {
 constexpr uint32_t kAdmin = ACCESS_ADMIN;
 constexpr uint32_t kNever = ACCESS_NEVER;
@@ -218,3 +220,5 @@ std::optional<uint32_t> param_auth_level(const char *url_text)
     }
     return any ? level : kAdmin;
 }
+
+}  // namespace camcgi

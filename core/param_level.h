@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <optional>
 
+namespace camcgi {
 // Read from the request the way the parameter CGIs read it: pieces split at "&" and then
 // percent-decoded, the first field of a name winning. nullopt when a listed group list cannot
 // be split.
 std::optional<uint32_t> param_auth_level(const char *url);
+}  // namespace camcgi

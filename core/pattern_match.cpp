@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace camcgi {
+
 namespace {
 int match_here(const char *p, const char *pend, const char *t)
 {
@@ -38,14 +40,14 @@ int match_here(const char *p, const char *pend, const char *t)
 }
 }
 
-extern "C" int match_one(const char *pattern, int pattern_len, const char *text)
+extern "C" CAMCGI_EXPORT int match_one(const char *pattern, int pattern_len, const char *text)
 {
     if (!pattern || !text || pattern_len < 0)
         return 0;
     return match_here(pattern, pattern + pattern_len, text);
 }
 
-extern "C" int match(const char *pattern, const char *text)
+extern "C" CAMCGI_EXPORT int match(const char *pattern, const char *text)
 {
     if (!pattern || !text)
         return 0;
@@ -59,3 +61,5 @@ extern "C" int match(const char *pattern, const char *text)
         alt = bar + 1;
     }
 }
+
+}  // namespace camcgi

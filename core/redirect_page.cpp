@@ -14,6 +14,8 @@
 #include <string>
 #include <strings.h>
 
+namespace camcgi {
+
 namespace {
 enum class Wait { restart, upgrade, network, fixed, megamode, streaming, wireless };
 enum class Addr { host, network_ip, lan_ip, wlan_ip, pppoe_ip };
@@ -343,3 +345,5 @@ extern "C" int auto_redirect(int, FILE *out, int argc, char **argv)
     }
     return 0;
 }
+
+}  // namespace camcgi

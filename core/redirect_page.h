@@ -11,6 +11,7 @@ extern "C" {
 int auto_redirect(int eid, FILE *out, int argc, char **argv);
 }
 
+namespace camcgi {
 struct RedirectDecision {
     std::string action;    // the tag that selects the page's wording, or empty
     std::string time;      // seconds to wait, or empty
@@ -25,3 +26,4 @@ RedirectDecision decide_redirect(std::string_view tags);
 // "var <name> = new Array(22);\n" and one "<name>[i]=\"text\";\n" line per language, each text
 // escaped as a script string.
 std::string message_array_script(const char *name, const MsgTable &table);
+}  // namespace camcgi

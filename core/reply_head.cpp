@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string>
 
+namespace camcgi {
+
 namespace {
 constexpr int kHeadTimeoutMs = 1000;
 constexpr int kErrorPageTimeoutMs = 500;
@@ -40,8 +42,8 @@ const ErrorPage kErrorPages[] = {
 };
 }
 
-extern "C" void gen_httpd_hdr(const MimeHandlerRow *row, const httpd_fd *conn, char *extra_lines,
-                              char *content_type)
+extern "C" CAMCGI_EXPORT void gen_httpd_hdr(const MimeHandlerRow *row, const httpd_fd *conn, char *extra_lines,
+                                            char *content_type)
 {
     join_lines(extra_lines, kHeadExtraLinesSize, row ? row->extra_header : nullptr,
                conn ? conn->extra_header : nullptr);
@@ -49,8 +51,8 @@ extern "C" void gen_httpd_hdr(const MimeHandlerRow *row, const httpd_fd *conn, c
                conn ? conn->reply_content_type : nullptr);
 }
 
-extern "C" int my_send_headers(int fd, int status, const char *reason, const char *extra_lines,
-                               const char *content_type, int keep_alive)
+extern "C" CAMCGI_EXPORT int my_send_headers(int fd, int status, const char *reason, const char *extra_lines,
+                                             const char *content_type, int keep_alive)
 {
     if (fd < 0)
         return -1;
@@ -74,8 +76,8 @@ extern "C" int my_send_headers(int fd, int status, const char *reason, const cha
     return write_with_timeout(fd, head.data(), static_cast<int>(head.size()), kHeadTimeoutMs);
 }
 
-extern "C" int my_send_error(int fd, int status, const char *reason, const char *extra_lines,
-                             const char *text)
+extern "C" CAMCGI_EXPORT int my_send_error(int fd, int status, const char *reason, const char *extra_lines,
+                                           const char *text)
 {
     if (fd < 0)
         return -1;
@@ -92,7 +94,7 @@ extern "C" int my_send_error(int fd, int status, const char *reason, const char 
     return write_with_timeout(fd, page.data(), static_cast<int>(page.size()), kErrorPageTimeoutMs);
 }
 
-extern "C" int handle_httpd_response_code(httpd_fd *conn, int code)
+extern "C" CAMCGI_EXPORT int handle_httpd_response_code(httpd_fd *conn, int code)
 {
     if (!conn)
         return -1;
@@ -101,3 +103,5 @@ extern "C" int handle_httpd_response_code(httpd_fd *conn, int code)
             return my_send_error(conn->fd, e.code, e.reason, nullptr, e.message);
     return 0;  // other codes send nothing
 }
+
+}  // namespace camcgi

@@ -2,5 +2,7 @@
 #pragma once
 #include <cstddef>
 
+namespace camcgi {
 constexpr size_t kHeadExtraLinesSize = 265;
 constexpr size_t kHeadContentTypeSize = 256;
+}  // namespace camcgi

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace camcgi {
+
 namespace {
 struct KeyTable {
     size_t capacity = 0;
@@ -81,7 +83,7 @@ bool key_table_exists()
     return g_table != nullptr;
 }
 
-extern "C" void unescape(char *s)
+extern "C" CAMCGI_EXPORT void unescape(char *s)
 {
     if (!s)
         return;
@@ -102,7 +104,7 @@ extern "C" void unescape(char *s)
     s[out] = '\0';
 }
 
-extern "C" void set_cgi(char *name, char *value)
+extern "C" CAMCGI_EXPORT void set_cgi(char *name, char *value)
 {
     if (!g_table || !name || !value)
         return;
@@ -115,7 +117,7 @@ extern "C" void set_cgi(char *name, char *value)
     t.index.emplace(name, t.pairs.size() - 1);
 }
 
-extern "C" char *get_cgi(const char *name)
+extern "C" CAMCGI_EXPORT char *get_cgi(const char *name)
 {
     if (!g_table || !name)
         return nullptr;
@@ -123,7 +125,7 @@ extern "C" char *get_cgi(const char *name)
     return it == g_table->index.end() ? nullptr : g_table->pairs[it->second].second;
 }
 
-extern "C" void init_cgi(char *query)
+extern "C" CAMCGI_EXPORT void init_cgi(char *query)
 {
     if (!query) {
         g_table.reset();
@@ -141,8 +143,8 @@ extern "C" void init_cgi(char *query)
     for_each_query_field(own_copy(*g_table, query), [](char *name, char *value) { set_cgi(name, value); });
 }
 
-extern "C" int cgi_in(const char *method, const char *url, httpd_fd *conn, int content_length,
-                      const char *cgi_name)
+extern "C" CAMCGI_EXPORT int cgi_in(const char *method, const char *url, httpd_fd *conn, int content_length,
+                                    const char *cgi_name)
 {
     if (!conn || !conn->stream)
         return CGI_FAIL;
@@ -188,3 +190,5 @@ extern "C" int cgi_in(const char *method, const char *url, httpd_fd *conn, int c
     drain(conn->fd);
     return CGI_DONE;
 }
+
+}  // namespace camcgi

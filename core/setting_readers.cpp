@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+namespace camcgi {
+
 namespace {
 constexpr size_t kValueChars = 1023;
 constexpr size_t kWordChars = 255;
@@ -135,3 +137,5 @@ void ej_html_entities(FILE *out)
         refs += "&#" + std::to_string(c) + ";";
     ej_put(out, refs);
 }
+
+}  // namespace camcgi

@@ -14,6 +14,7 @@ int nvram_list(int eid, FILE *out, int argc, char **argv);
 int label(int eid, FILE *out, int argc, char **argv);
 }
 
+namespace camcgi {
 // 1 when key is stored and its value equals value exactly (letter case counts), else 0.
 int ej_nvram_compare(const char *key, const char *value);
 
@@ -24,3 +25,4 @@ std::string setting_char_refs(std::string_view value, bool keep_utf8 = false);
 
 // Image.I0.Text.String with every byte as "&#N;"; nothing when it holds "|" (user glyphs).
 void ej_html_entities(FILE *out);
+}  // namespace camcgi

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace camcgi {
+
 TokenList *token_parsing(const char *text, const char *delimiters)
 {
     if (!text || !delimiters)
@@ -41,3 +43,5 @@ void free_token(TokenList *list)
         free(list->tokens[i]);
     free(list);
 }
+
+}  // namespace camcgi

@@ -6,6 +6,7 @@
 
 #define TOKEN_MAX 1000
 
+namespace camcgi {
 struct TokenList {
     int32_t count;             // 0 to TOKEN_MAX
     char *tokens[TOKEN_MAX];   // tokens[0..count-1]; a slot is null when its copy could not be allocated
@@ -21,3 +22,4 @@ struct TokenListFree {
     void operator()(TokenList *t) const { free_token(t); }
 };
 using Tokens = std::unique_ptr<TokenList, TokenListFree>;
+}  // namespace camcgi

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+using namespace camcgi;
+
 namespace {
 constexpr size_t kFields = 9;
 }

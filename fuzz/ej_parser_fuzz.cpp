@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+using namespace camcgi;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::string_view text(reinterpret_cast<const char *>(data), size);

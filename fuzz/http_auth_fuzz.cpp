@@ -10,6 +10,8 @@
 #include <cstring>
 #include <unistd.h>
 
+using namespace camcgi;
+
 namespace {
 char g_root[] = "/tmp/camcgi-fuzz-XXXXXX";
 void remove_root()

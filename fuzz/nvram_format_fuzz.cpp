@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 __builtin_trap();  // a stored record must read back as itself
         }
         (void)parse_key_value(line);
-        (void)unescape(line);
+        (void)unescape_store_text(line);
         if (nl == std::string_view::npos)
             break;
         begin = nl + 1;

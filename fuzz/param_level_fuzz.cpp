@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+using namespace camcgi;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::vector<char> url = fuzz_c_text(data, size);

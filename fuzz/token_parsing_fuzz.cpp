@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+using namespace camcgi;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     auto [delimiters, text] = fuzz_split_at_nul(data, size);

@@ -1,6 +1,5 @@
 #include "host/http_server.h"
 
-#include "core/page_tree.h"
 #include "host/event_loop.h"
 #include "host/reply_tracker.h"
 #include "host/request_head.h"

@@ -1,6 +1,5 @@
 // camcgi-host: the development host web server that serves the library on loopback.
 #include "camcgi/httpd.h"
-#include "core/page_tree.h"
 #include "host/event_loop.h"
 #include "host/host_options.h"
 #include "host/http_server.h"

@@ -80,7 +80,7 @@ std::string escape_value(std::string_view value)
     return out;
 }
 
-std::string unescape(std::string_view text)
+std::string unescape_store_text(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
@@ -110,7 +110,7 @@ std::optional<std::pair<std::string, std::string>> parse_key_value(std::string_v
     size_t eq = find_separator(line);
     if (eq == std::string_view::npos || eq == 0)
         return std::nullopt;
-    return std::make_pair(unescape(line.substr(0, eq)), unescape(line.substr(eq + 1)));
+    return std::make_pair(unescape_store_text(line.substr(0, eq)), unescape_store_text(line.substr(eq + 1)));
 }
 
 std::optional<StoreLine> parse_store_line(std::string_view line)
@@ -121,7 +121,7 @@ std::optional<StoreLine> parse_store_line(std::string_view line)
         std::string_view key = line.substr(1);
         if (key.empty() || find_separator(key) != std::string_view::npos)
             return std::nullopt;
-        return StoreLine{StoreLineKind::deleted, unescape(key), {}};
+        return StoreLine{StoreLineKind::deleted, unescape_store_text(key), {}};
     }
     StoreLineKind kind = StoreLineKind::value;
     if (line.front() == '@') {

@@ -21,7 +21,7 @@ struct StoreLine {
 
 std::string escape_key(std::string_view key);
 std::string escape_value(std::string_view value);
-std::string unescape(std::string_view text);
+std::string unescape_store_text(std::string_view text);
 std::string store_line(StoreLineKind kind, std::string_view key, std::string_view value);  // ends in "\n"
 // A line without its line end; nullopt when it is malformed (no "=", empty key).
 std::optional<StoreLine> parse_store_line(std::string_view line);

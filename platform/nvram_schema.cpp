@@ -59,7 +59,7 @@ std::optional<SchemaRowText> parse_row(const std::vector<std::string_view> &f, b
         why = "empty name";
         return std::nullopt;
     }
-    row.default_value = unescape(f[2]);
+    row.default_value = unescape_store_text(f[2]);
     auto set = parse_number(f[3]), get = parse_number(f[4]);
     if (!set || !get) {
         why = "bad access level";

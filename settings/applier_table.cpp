@@ -13,6 +13,8 @@
 
 #include <iterator>
 
+namespace camcgi {
+
 namespace {
 
 // A row as written here; nvram_set_handlers holds the same rows with the applier filled in.
@@ -181,7 +183,7 @@ static_assert(std::size(kRows) == 81);
 }  // namespace
 
 extern "C" {
-NvramSetHandlerRow nvram_set_handlers[std::size(kRows) + 1] = {};
+CAMCGI_EXPORT NvramSetHandlerRow nvram_set_handlers[std::size(kRows) + 1] = {};
 }
 
 namespace {
@@ -266,9 +268,9 @@ int set_rebootschedule(const char *, const char *) { return add_param_cgi_respon
 // The change-handler table holds the same unclosed tag.
 int set_swiperschedule(const char *, const char *) { return add_param_cgi_response("[SWIPERSCH_CHANGE"); }
 int set_chktemprestart(const char *, const char *) { return add_param_cgi_response("[CHKTEMP_RESTART]"); }
-int set_zelmspook_restart(void) { return add_param_cgi_response("[ZELMSPOOK_RESTART]"); }
-
-int set_motion(const char *key, const char *)
+CAMCGI_EXPORT int set_zelmspook_restart(void) { return add_param_cgi_response("[ZELMSPOOK_RESTART]"); }
+              
+              int set_motion(const char *key, const char *)
 {
     int rc = add_param_cgi_response("[MOTION_RESTART]");
     if (!key || has_text(key, ".Interval"))
@@ -320,3 +322,5 @@ int set_logserver(const char *, const char *)
 }
 
 }  // extern "C"
+
+}  // namespace camcgi

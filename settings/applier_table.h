@@ -1,6 +1,7 @@
 // The applier table: for every key the settings pipeline is about to store, the appliers
 // that run first (rewrite dependent keys, queue change tags, act at once).
 #pragma once
+#include "camcgi/export.h"
 
 extern "C" {
 using nvram_check_fn = int (*)(const char *key, const char *value);
@@ -16,7 +17,7 @@ struct NvramSetHandlerRow {
 };
 
 // Rows in table order, ending with an all-null row.
-extern NvramSetHandlerRow nvram_set_handlers[];
+CAMCGI_EXPORT extern NvramSetHandlerRow nvram_set_handlers[];
 
 int check_change(const char *key, const char *value);
 int check_defaultvideo_change(const char *key, const char *value);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <strings.h>
 
+namespace camcgi {
 inline bool same_nocase(const char *a, const char *b)
 {
     return a && b && strcasecmp(a, b) == 0;
@@ -28,3 +29,4 @@ inline bool setting_equals(const char *key, std::string_view value)
 {
     return nvram_safe_get("%s", key) == value;
 }
+}  // namespace camcgi

@@ -1,6 +1,7 @@
 // The appliers of the applier table, each (key, value) -> int; the pipeline ignores the result.
 // One block per family.
 #pragma once
+#include "camcgi/export.h"
 #include "settings/applier_table.h"
 
 extern "C" {
@@ -47,7 +48,7 @@ int set_logserver(const char *key, const char *value);
 int set_rebootschedule(const char *key, const char *value);
 int set_swiperschedule(const char *key, const char *value);
 int set_chktemprestart(const char *key, const char *value);
-int set_zelmspook_restart(void);  // exported, in no row
+CAMCGI_EXPORT int set_zelmspook_restart(void);  // exported, in no row
 
 // Network, web-server, LED and access-mode appliers.
 int set_httpport(const char *key, const char *value);

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace camcgi {
+
 namespace {
 
 constexpr char kNetworkRestart[] = "[NETWORK_RESTART]";
@@ -201,3 +203,5 @@ int set_fastcloud(const char *key, const char *value)
 }
 
 }  // extern "C"
+
+}  // namespace camcgi

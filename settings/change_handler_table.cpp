@@ -17,6 +17,8 @@
 #include <cstring>
 #include <iterator>
 
+namespace camcgi {
+
 namespace {
 // A row as written here; param_cgi_handlers holds the same rows with the handler filled in.
 struct HandlerRow {
@@ -144,3 +146,5 @@ extern "C" int parameter_change_handler(void *arg)
     }
     return 0;
 }
+
+}  // namespace camcgi

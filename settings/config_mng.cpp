@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace camcgi {
+
 namespace {
 constexpr int kLineMax = 10000;
 constexpr int kLineTimeoutMs = 2000;
@@ -148,3 +150,5 @@ extern "C" void old_cgi_out(const char *path, httpd_fd *conn)
     }
     init_cgi(nullptr);
 }
+
+}  // namespace camcgi

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace camcgi {
+
 namespace {
 
 // The template whose own pattern, or whose child's pattern, matches group; null when none does.
@@ -94,3 +96,5 @@ extern "C" int add_dymanic_param(const char *group, int /*unused*/, httpd_fd *co
                    std::string(t->fields->group) + std::to_string(index) + " OK\n");
     return CGI_DONE;
 }
+
+}  // namespace camcgi

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace camcgi {
+
 namespace {
 
 constexpr int kRemovedTextSize = 8192;
@@ -143,3 +145,5 @@ extern "C" int remove_dynamic_param(const char *list)
     sys_log(LOG_INFO, "remove_dynamic_param complete");
     return CGI_DONE;
 }
+
+}  // namespace camcgi

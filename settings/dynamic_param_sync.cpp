@@ -17,6 +17,8 @@
 #include <strings.h>
 #include <vector>
 
+namespace camcgi {
+
 // The sensor driver's privacy-mask switch; built with the image-source controls.
 
 namespace {
@@ -192,3 +194,5 @@ extern "C" int add_preset_to_tour(const char *tour_stops)
     }
     return CGI_DONE;
 }
+
+}  // namespace camcgi

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+namespace camcgi {
+
 namespace {
 // Each field of the request that names an existing instance key goes through the pipeline.
 void apply_fields(httpd_fd *conn, const char *group, const ParamSchemaRow *fields, int index)
@@ -67,3 +69,5 @@ extern "C" int update_dynamic_param(const char *url, httpd_fd *conn)
     }
     return 0;
 }
+
+}  // namespace camcgi

@@ -24,6 +24,7 @@ void sync_preset_parameter(void);
 int sync_privacymask(int index);
 }
 
+namespace camcgi {
 // The instance count the template's max_count_key stores; 0 when it names none.
 int max_count(const DynamicParamTemplate &t);
 // "<group>.<prefix><index>.<field>", or "<group>.<prefix><index>" for a row without a field name.
@@ -32,3 +33,4 @@ std::string instance_key(const char *group, const ParamSchemaRow &row, int index
 std::string child_group(const char *format, int parent_index);
 // True when name is one whole removable instance name ("Event.E3", "PTZ.PresetPos.P12").
 bool is_removable_name(std::string_view name);
+}  // namespace camcgi

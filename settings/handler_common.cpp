@@ -7,6 +7,8 @@
 #include <strings.h>
 #include <vector>
 
+namespace camcgi {
+
 namespace fs = std::filesystem;
 
 bool platform_is(const std::string &firmware_version, std::string_view code)
@@ -35,3 +37,5 @@ void remove_matching_files(const std::string &dir, std::string_view suffix)
     for (const auto &name : names)
         remove_file(base + name);
 }
+
+}  // namespace camcgi

@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace camcgi {
+
 namespace {
 
 bool wired_only()
@@ -325,3 +327,5 @@ int handle_NetworkSpeed_change(void *, const char *)
 }
 
 }  // extern "C"
+
+}  // namespace camcgi

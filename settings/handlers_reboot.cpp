@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace camcgi {
+
 namespace {
 
 struct RemovedFile {
@@ -162,3 +164,5 @@ int handle_brand_restart(void *arg, const char *)
 }
 
 }  // extern "C"
+
+}  // namespace camcgi

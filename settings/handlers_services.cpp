@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace camcgi {
+
 namespace {
 
 struct TimeOption {
@@ -109,7 +111,7 @@ int stop_onvif(void)
     return run_network_script(NetworkScriptVerb::ONVIF_stop);
 }
 
-int check_TargetService(void)
+CAMCGI_EXPORT int check_TargetService(void)
 {
     const std::string command = "ps | grep TargetService";
     std::string out;
@@ -225,3 +227,5 @@ int handle_onvifschedulenotify_chage(void *, const char *)
 }
 
 }  // extern "C"
+
+}  // namespace camcgi

@@ -1,6 +1,7 @@
 // Change handlers that restart or stop the camera's service daemons, and control of the ONVIF
 // service beside its change handler.
 #pragma once
+#include "camcgi/export.h"
 
 extern "C" {
 // Change handlers: each takes the request's stream or null, and the pending tags.
@@ -20,5 +21,5 @@ int start_onvif(void);
 // Clears the ONVIF settings (keeping the service off and its version) and stops the service.
 int stop_onvif(void);
 // 1 while the target service runs, else 0.
-int check_TargetService(void);
+CAMCGI_EXPORT int check_TargetService(void);
 }

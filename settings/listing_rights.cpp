@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace camcgi {
+
 namespace {
 constexpr int kRecordText = 64;  // user_name and password of the request record
 
@@ -95,3 +97,5 @@ int drop_password_lines(char *text, int len)
     text[out] = '\0';
     return static_cast<int>(out);
 }
+
+}  // namespace camcgi

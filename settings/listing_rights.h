@@ -3,6 +3,7 @@
 // function reads the note once.
 #pragma once
 
+namespace camcgi {
 // True when the header's credentials were proved by this request's authentication and belong
 // to an account of the group "administrator" (or to the MAC-derived account).
 bool caller_is_administrator(const char *authorization);
@@ -13,3 +14,4 @@ bool take_listing_caller_is_admin();
 // returns the new length; text[len] must be its NUL. A line that no longer matches the store
 // ends the listing there.
 int drop_password_lines(char *text, int len);
+}  // namespace camcgi

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <strings.h>
 
+namespace camcgi {
+
 extern "C" {
 PageReloadRow validate_page_reloads[] = {
     {"asp/index.asp", "Layout.DefaultLayoutType", 0},
@@ -99,3 +101,5 @@ extern "C" int page_reload(void)
     }
     return 0;
 }
+
+}  // namespace camcgi

@@ -22,6 +22,8 @@
 #include <string>
 #include <strings.h>
 
+namespace camcgi {
+
 namespace {
 constexpr int kGetparamBufferSize = 256;  // getparam.cgi listings are cut here
 constexpr int kGetparamTimeoutMs = 2000;
@@ -242,3 +244,5 @@ extern "C" int innerparam_cgi_in(const char * /*method*/, const char *url, httpd
     }
     return CGI_FAIL;
 }
+
+}  // namespace camcgi

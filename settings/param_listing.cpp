@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+namespace camcgi {
+
 namespace {
 constexpr int kListingMax = GETPARAM_RESULT_SIZE - 3;  // room for the closing "\n\r\n"
 constexpr int kListTimeoutMs = 4000;
@@ -48,7 +50,7 @@ extern "C" int list_param(httpd_fd *conn)
     return CGI_DONE;
 }
 
-extern "C" void param_file_output(const char * /*url*/, httpd_fd *conn)
+extern "C" CAMCGI_EXPORT void param_file_output(const char * /*url*/, httpd_fd *conn)
 {
     std::optional<std::string> text = read_file("/mnt/all_list.txt");
     if (text && conn && conn->stream) {
@@ -57,3 +59,5 @@ extern "C" void param_file_output(const char * /*url*/, httpd_fd *conn)
     }
     init_cgi(nullptr);
 }
+
+}  // namespace camcgi

@@ -22,6 +22,8 @@
 #include <string>
 #include <strings.h>
 
+namespace camcgi {
+
 namespace {
 constexpr size_t kValueMax = 1023;       // values fit the 1,024-byte buffer of a set request
 constexpr size_t kPrivateKeySize = 65;   // the session key as hexadecimal text, with its NUL
@@ -182,3 +184,5 @@ extern "C" void update_param(httpd_fd *conn)
     if (signed_request && push_hold_again)
         add_param_cgi_response("[AWB_CHANGE]");
 }
+
+}  // namespace camcgi

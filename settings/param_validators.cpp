@@ -9,6 +9,8 @@
 #include <string>
 #include <strings.h>
 
+namespace camcgi {
+
 namespace {
 constexpr size_t kValueMax = 1023;  // the pipeline's value buffer holds 1,024 bytes
 
@@ -239,3 +241,5 @@ extern "C" int IsValidatePort(const char *port, int check_in_use)
         return CGI_INVALID;
     return CGI_VALID;
 }
+
+}  // namespace camcgi

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+namespace camcgi {
 // Value forms, shared by the validators and their tests.
 bool is_plain_text(std::string_view v);    // no control byte (CR, LF, TAB, ...), under 1,024 bytes
 bool is_list_item(std::string_view v);     // plain text without ","
@@ -26,6 +27,7 @@ std::span<const ValidatorRow> param_validator_rows();
 
 // Binds every validator to the schema rows naming it; runs when the library is loaded.
 void register_param_validators();
+}  // namespace camcgi
 
 extern "C" {
 // 1003 for a port that may not be used: not a port number or, when check_in_use is set, the

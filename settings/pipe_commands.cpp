@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <iterator>
 
+namespace camcgi {
+
 namespace {
 
 template <typename E>
@@ -286,3 +288,5 @@ int run_delayed_target_service_restart()
         return -1;
     return run_command(std::string("sh ") + kTargetServiceRestartScript + "&");
 }
+
+}  // namespace camcgi

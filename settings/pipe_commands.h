@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+namespace camcgi {
 // Pipes the daemons read.
 inline constexpr char kStreamPipe[] = "/tmp/stream";
 inline constexpr char kGpioCtrlPipe[] = "/tmp/gpio_ctrl";
@@ -148,3 +149,4 @@ int run_network_script_output(NetworkScriptVerb verb, std::string &out);
 // in the background so that the request does not wait.
 inline constexpr char kTargetServiceRestartScript[] = "/tmp/targetservicerestart.sh";
 int run_delayed_target_service_restart();
+}  // namespace camcgi

@@ -1,6 +1,7 @@
 // The settings pipeline: validation against the schema, the single store point, the
 // page-reload table, the change-tag queue and the change-handler table.
 #pragma once
+#include "camcgi/export.h"
 #include "camcgi/httpd.h"
 #include "platform/nvram.h"
 
@@ -31,5 +32,5 @@ int page_reload(void);
 int add_param_cgi_response(const char *tag);
 int parameter_change_handler(void *arg);
 int list_param(httpd_fd *conn);
-void param_file_output(const char *url, httpd_fd *conn);
+CAMCGI_EXPORT void param_file_output(const char *url, httpd_fd *conn);
 }

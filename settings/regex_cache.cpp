@@ -10,6 +10,8 @@
 #include <string_view>
 #include <unordered_map>
 
+namespace camcgi {
+
 namespace {
 
 struct FreeRegex {
@@ -63,3 +65,5 @@ bool cached_regex_match(const char *pattern, const char *text)
         return false;
     return regex_cache().matches(pattern, text);
 }
+
+}  // namespace camcgi

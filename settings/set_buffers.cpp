@@ -10,6 +10,8 @@
 #include <cstring>
 #include <strings.h>
 
+namespace camcgi {
+
 namespace {
 constexpr char kMask[] = "********";
 }
@@ -103,3 +105,5 @@ extern "C" int add_param_cgi_response(const char *tag)
     }
     return 0;
 }
+
+}  // namespace camcgi

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+namespace camcgi {
 // A tag is pending when its text occurs in param_cgi_response.
 bool tag_pending(const char *tag);
 // The first step of every set request: no tag and no error line survives from the last one.
@@ -18,3 +19,4 @@ void append_set_error(char *errbuf, const char *key, const char *value);
 const char *shown_value(const char *key, const char *value);
 // The url with the value of every password field masked, for log lines.
 std::string masked_url(const char *url);
+}  // namespace camcgi

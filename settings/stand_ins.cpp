@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace camcgi {
+
 namespace {
 void not_built(const char *name)
 {
@@ -55,3 +57,5 @@ int g_F_n_SetPrivacyMaskEnable(int)
 }
 
 }  // extern "C"
+
+}  // namespace camcgi

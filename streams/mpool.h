@@ -1,5 +1,7 @@
 // Client of the encoder's memory-pool driver, and the SysV semaphore helpers.
 #pragma once
+#include "camcgi/export.h"
+
 #include <cstdint>
 
 extern "C" {
@@ -31,19 +33,19 @@ typedef struct MPoolBuffInfo {
     int buffer_size[36];
 } MPoolBuffInfo;
 
-int MPoolBuff_Initial(MPoolBuff **out, int params[3]);
-int MPoolBuff_GetFileDescriptor(MPoolBuff *handle, int *fd);
+CAMCGI_EXPORT int MPoolBuff_Initial(MPoolBuff **out, int params[3]);
+CAMCGI_EXPORT int MPoolBuff_GetFileDescriptor(MPoolBuff *handle, int *fd);
 // 0 with state filled, 1 when no frame is ready, below 0 on failure.
-int MPoolBuff_GetBuffer(MPoolBuff *handle, MPoolBuffState *state);
-int MPoolBuff_ReleaseBuffer(MPoolBuff *handle, MPoolBuffState *state);
-void MPoolBuff_Release(MPoolBuff **handle);
-int MPoolBuff_GetMPoolBuffInfo(MPoolBuffInfo *out);
+CAMCGI_EXPORT int MPoolBuff_GetBuffer(MPoolBuff *handle, MPoolBuffState *state);
+CAMCGI_EXPORT int MPoolBuff_ReleaseBuffer(MPoolBuff *handle, MPoolBuffState *state);
+CAMCGI_EXPORT void MPoolBuff_Release(MPoolBuff **handle);
+CAMCGI_EXPORT int MPoolBuff_GetMPoolBuffInfo(MPoolBuffInfo *out);
 
 // One semaphore per set. init: 0 created with value 1, 1 opened an existing set, -1 failed.
-int __semaphore_init(int key, int *id);
-int __set_semvalue(int id);
-int __semaphore_p(int id);  // 1 on success, else 0
-int __semaphore_v(int id);
+CAMCGI_EXPORT int __semaphore_init(int key, int *id);
+CAMCGI_EXPORT int __set_semvalue(int id);
+CAMCGI_EXPORT int __semaphore_p(int id);  // 1 on success, else 0
+CAMCGI_EXPORT int __semaphore_v(int id);
 }
 
 namespace camcgi {

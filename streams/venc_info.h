@@ -1,5 +1,7 @@
 // The encoder's state record in SysV shared memory, guarded by a SysV semaphore.
 #pragma once
+#include "camcgi/export.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -35,14 +37,14 @@ typedef struct VencInfoHandle {
     VencInfo *data;
 } VencInfoHandle;
 
-int VencInfo_Init(VencInfoHandle **out);
-int VencInfo_Destroy(VencInfoHandle **h);
-int VencInfo_Read(VencInfoHandle *h, VencInfo *out);
-int VencInfo_ReadProfileState(VencInfoHandle *h, int index, VencProfileState *out);
-int VencInfo_UpdateVencState(VencInfoHandle *h, const VencInfo *in);
-int VencInfo_UpdateProfileState(VencInfoHandle *h, const VencProfileState *in);
-int VencInfo_UpdateVideoInputState(void);
-int VencInfo_Dump(VencInfoHandle *h, FILE *out);
+CAMCGI_EXPORT int VencInfo_Init(VencInfoHandle **out);
+CAMCGI_EXPORT int VencInfo_Destroy(VencInfoHandle **h);
+CAMCGI_EXPORT int VencInfo_Read(VencInfoHandle *h, VencInfo *out);
+CAMCGI_EXPORT int VencInfo_ReadProfileState(VencInfoHandle *h, int index, VencProfileState *out);
+CAMCGI_EXPORT int VencInfo_UpdateVencState(VencInfoHandle *h, const VencInfo *in);
+CAMCGI_EXPORT int VencInfo_UpdateProfileState(VencInfoHandle *h, const VencProfileState *in);
+CAMCGI_EXPORT int VencInfo_UpdateVideoInputState(void);
+CAMCGI_EXPORT int VencInfo_Dump(VencInfoHandle *h, FILE *out);
 }
 
 static_assert(sizeof(VencProfileState) == 36, "the encoder's profile entry is 36 bytes");

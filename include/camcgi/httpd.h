@@ -2,6 +2,8 @@
 #ifndef CAMCGI_HTTPD_H
 #define CAMCGI_HTTPD_H
 
+#include "camcgi/export.h"
+
 #include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -93,48 +95,58 @@ typedef struct MimeHandlerRow {
 #define DO_FILE_LAST_ERROR_SIZE 8192
 #define POST_BUF_SIZE 10000
 
-extern char *getparam_result;
-extern char *setparam_result;
-extern char *param_cgi_response;
-extern char *do_file_last_error;
-extern char *post_buf;
+CAMCGI_EXPORT extern char *getparam_result;
+CAMCGI_EXPORT extern char *setparam_result;
+CAMCGI_EXPORT extern char *param_cgi_response;
+CAMCGI_EXPORT extern char *do_file_last_error;
+CAMCGI_EXPORT extern char *post_buf;
 
-extern pthread_mutex_t cgi_lib_mutex;
-extern pthread_mutex_t snapshot_mutex;
+CAMCGI_EXPORT extern pthread_mutex_t cgi_lib_mutex;
+CAMCGI_EXPORT extern pthread_mutex_t snapshot_mutex;
 
-extern int vg_nBRASKCGI;
-extern int vg_nAUTHBRASKCGI;
+CAMCGI_EXPORT extern int vg_nBRASKCGI;
+CAMCGI_EXPORT extern int vg_nAUTHBRASKCGI;
 
 /* First flavour's dispatch tables. */
-extern MimeHandlerRow mime_web_handlers[];
-extern MimeHandlerRow mime_handlers[];
+CAMCGI_EXPORT extern MimeHandlerRow mime_web_handlers[];
+CAMCGI_EXPORT extern MimeHandlerRow mime_handlers[];
+CAMCGI_EXPORT extern const char no_cache[]; /* the extra header of the rows that must not be cached */
+CAMCGI_EXPORT extern const char cache[];    /* a caching header; no row uses it */
 
 /* Entry points called by the host. */
-int cgi_lib_init(void);
-int cgi_lib_uninit(void);
-int cgi_mime_handler(httpd_fd *conn, const char *path, const char *url, const char *authorization,
-                     int content_length, const char *method, int try_alternative);
-int handle_httpd_response_code(httpd_fd *conn, int code);
+CAMCGI_EXPORT int cgi_lib_init(void);
+CAMCGI_EXPORT int cgi_lib_uninit(void);
+CAMCGI_EXPORT int cgi_mime_handler(httpd_fd *conn, const char *path, const char *url,
+                                   const char *authorization, int content_length, const char *method,
+                                   int try_alternative);
+CAMCGI_EXPORT int handle_httpd_response_code(httpd_fd *conn, int code);
+/* 1 when the host may answer 304 instead of sending the file. */
+CAMCGI_EXPORT int check_304_return(const char *path, const char *peer, const char *if_modified_since);
+/* Builds the page tree /tmp/www from /www; returns the result of entering it. */
+CAMCGI_EXPORT int create_www(void);
 
-int cgi_mutex_lock(void);
-int cgi_mutex_unlock(void);
-int cgi_snapshot_mutex_lock(void);
-int cgi_snapshot_mutex_unlock(void);
+CAMCGI_EXPORT int cgi_mutex_lock(void);
+CAMCGI_EXPORT int cgi_mutex_unlock(void);
+CAMCGI_EXPORT int cgi_snapshot_mutex_lock(void);
+CAMCGI_EXPORT int cgi_snapshot_mutex_unlock(void);
 
 /* Reply heads and error pages. */
-void gen_httpd_hdr(const MimeHandlerRow *row, const httpd_fd *conn, char *extra_lines, char *content_type);
-int my_send_headers(int fd, int status, const char *reason, const char *extra_lines,
-                    const char *content_type, int keep_alive);
-int my_send_error(int fd, int status, const char *reason, const char *extra_lines, const char *text);
+CAMCGI_EXPORT void gen_httpd_hdr(const MimeHandlerRow *row, const httpd_fd *conn, char *extra_lines,
+                                 char *content_type);
+CAMCGI_EXPORT int my_send_headers(int fd, int status, const char *reason, const char *extra_lines,
+                                  const char *content_type, int keep_alive);
+CAMCGI_EXPORT int my_send_error(int fd, int status, const char *reason, const char *extra_lines,
+                                const char *text);
 
 /* Request parsing and the key table. */
-int cgi_in(const char *method, const char *url, httpd_fd *conn, int content_length, const char *cgi_name);
-void init_cgi(char *query);
-char *get_cgi(const char *name);
-void set_cgi(char *name, char *value);
-void unescape(char *s);
-int match(const char *pattern, const char *text);
-int match_one(const char *pattern, int pattern_len, const char *text);
+CAMCGI_EXPORT int cgi_in(const char *method, const char *url, httpd_fd *conn, int content_length,
+                         const char *cgi_name);
+CAMCGI_EXPORT void init_cgi(char *query);
+CAMCGI_EXPORT char *get_cgi(const char *name);
+CAMCGI_EXPORT void set_cgi(char *name, char *value);
+CAMCGI_EXPORT void unescape(char *s);
+CAMCGI_EXPORT int match(const char *pattern, const char *text);
+CAMCGI_EXPORT int match_one(const char *pattern, int pattern_len, const char *text);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <string>
 
+using namespace camcgi;
+
 namespace {
 struct Parsed {
     int rc = 0;

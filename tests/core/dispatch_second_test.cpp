@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace camcgi;
+
 namespace {
 using testing::HasSubstr;
 using testing::Not;

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace camcgi;
+
 namespace {
 std::vector<std::string> g_calls;
 int g_auth_result = CGI_DONE;

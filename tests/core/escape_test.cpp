@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace camcgi;
+
 namespace {
 struct EscapeCase {
     std::string text;

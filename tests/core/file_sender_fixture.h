@@ -47,7 +47,7 @@ public:
     }
     ~LibraryRoot()
     {
-        EXPECT_TRUE(wait_file_senders_idle(30000)) << "a sender thread still runs";
+        EXPECT_TRUE(camcgi::wait_file_senders_idle(30000)) << "a sender thread still runs";
         cgi_lib_uninit();
         platform_stop();
     }

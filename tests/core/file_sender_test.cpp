@@ -1,16 +1,19 @@
 // The file senders in-process over socket pairs, and through the host's server over loopback.
 #include "core/dispatch.h"
 #include "core/page_tree.h"
+#include "platform/nvram.h"
 #include "tests/core/file_sender_fixture.h"
 #include "tests/support/http_client.h"
-#include "platform/nvram.h"
 #include "tests/support/inproc_host.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <climits>
 #include <thread>
+
+using namespace camcgi;
 
 namespace {
 
@@ -423,7 +426,8 @@ TEST(FileSenderHttp, IfModifiedSinceWithTheBuildDateGets304UnlessTheLastSendFail
     // The first send fails (no file yet); the next conditional request gets the whole file once.
     r = http_exchange(host.port(), http_get("/css/late.css"));
     ASSERT_TRUE(r);
-    ASSERT_TRUE(wait_file_senders_idle(10000));
+    // The reply's head can reach the client before the sender has even started.
+    ASSERT_TRUE(wait_until([] { return failed_send_recorded("css/late.css", "127.0.0.1"); }));
     put(host, "/tmp/www/css/late.css", "body {}\n");
     r = http_exchange(host.port(), http_get("/css/late.css", cached));
     ASSERT_TRUE(r);

@@ -23,6 +23,8 @@
 #include <strings.h>
 #include <vector>
 
+using namespace camcgi;
+
 namespace {
 std::atomic<int> g_try_alternative{1};
 

@@ -37,6 +37,8 @@ TEST(LibInit, SecondInitKeepsBuffersAndUninitFreesThem)
 #include <atomic>
 #include <thread>
 
+using namespace camcgi;
+
 namespace {
 // A sender that outlives the shutdown wait still records its failure: it must meet no freed list.
 TEST(LibInitThreads, UninitWhileSendersRecordFailures)

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+using namespace camcgi;
+
 namespace {
 using testing::Contains;
 using testing::HasSubstr;

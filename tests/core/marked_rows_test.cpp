@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace camcgi;
+
 namespace {
 
 // The functions an object file or library defines, by name, as nm lists them.

@@ -5,6 +5,8 @@
 
 #include <string>
 
+using namespace camcgi;
+
 namespace {
 std::string md5_hex(const std::string &data)
 {

@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace camcgi;
+
 namespace {
 const char *const kLanguages[MSG_LANGUAGE_COUNT] = {
     "English", "Croatian", "Czech", "Ex-YU", "Finnish", "French", "German", "Greek",

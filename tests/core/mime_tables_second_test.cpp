@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace camcgi;
+
 namespace {
 // Page rows, in table order.
 const char *const kPages[] = {

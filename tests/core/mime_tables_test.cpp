@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace camcgi;
+
 namespace {
 // Page table, by authentication and level, in table order within each group.
 

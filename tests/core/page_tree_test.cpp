@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+using namespace camcgi;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+using namespace camcgi;
+
 namespace {
 constexpr uint32_t kAnyone = ACCESS_ANYONE, kViewer = ACCESS_VIEWER, kAdmin = ACCESS_ADMIN,
                    kSuper = ACCESS_SUPER, kNever = ACCESS_NEVER;

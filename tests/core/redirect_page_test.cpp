@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+using namespace camcgi;
+
 namespace {
 
 using Settings = std::map<std::string, std::string>;

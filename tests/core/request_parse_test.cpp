@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace camcgi;
+
 namespace {
 // Parses text with init_cgi and ends the table when the test ends.
 class KeyTableTest : public ::testing::Test {

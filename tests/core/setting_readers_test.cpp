@@ -5,6 +5,8 @@
 #include "tests/core/js_check.h"
 #include "tests/core/page_fixture.h"
 
+using namespace camcgi;
+
 namespace {
 
 class ReadersTest : public PageTest {};

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+using namespace camcgi;
+
 namespace {
 using testing::HasSubstr;
 using testing::Not;

@@ -8,6 +8,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace camcgi;
+
 namespace {
 
 // ---- pure parsing ----

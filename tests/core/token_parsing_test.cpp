@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace camcgi;
+
 namespace {
 struct ListDeleter {
     void operator()(TokenList *list) const { free_token(list); }

@@ -3,6 +3,7 @@
 // until removed, and events are removed from their own callback and from other threads.
 #include "camcgi/host_events.h"
 #include "host/event_loop.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,17 @@ public:
 private:
     std::thread thread_;
 };
+
+// Returns once the loop has gone round at least n more times (a 1 ms timer fired n times):
+// an event that is enabled and ready would have been called in that time.
+void loop_turns(int n)
+{
+    std::atomic<int> fired{0};
+    void *t = add_timer_event(1, 0, [](void *, void *c) { (*static_cast<std::atomic<int> *>(c))++; }, &fired);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(wait_until([&] { return fired.load() >= n; }));
+    remove_event(t);
+}
 
 // A stream connection in miniature: a queue the producers fill and the write callback drains.
 struct Stream {
@@ -150,9 +162,9 @@ TEST(EventLoopThreads, ProducersEnableWriteEventsWhileTheLoopDrains)
             at = nl + 1;
         }
     }
-    std::this_thread::sleep_for(100ms);
     for (auto &s : streams) {
-        EXPECT_GE(s->timer_fired.load(), 2);  // a timer fires every period, with no re-arming
+        // A timer fires every period, with no re-arming.
+        EXPECT_TRUE(wait_until([&] { return s->timer_fired.load() >= 2; }));
         remove_event(s->write_ev);
         remove_event(s->timer);
         close(s->fd);
@@ -213,13 +225,11 @@ TEST(EventLoopThreads, CallbackRemovesItsOwnEventAndItsPartner)
     }
     ASSERT_NE(write_ev, nullptr);
     ASSERT_NE(timer, nullptr);
-    for (int i = 0; i < 200 && !counts.torn_down.load(); ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(counts.torn_down.load());
+    ASSERT_TRUE(wait_until([&] { return counts.torn_down.load(); }));
     ASSERT_EQ(counts.timers.load(), 3);
     int writes = counts.writes.load();
     EXPECT_GT(writes, 0);
-    std::this_thread::sleep_for(100ms);
+    loop_turns(50);  // more than three of the removed timer's periods
     EXPECT_EQ(counts.timers.load(), 3);
     EXPECT_EQ(counts.writes.load(), writes);
     close(sv[0]);
@@ -257,7 +267,7 @@ TEST(EventLoopThreads, RemoveFromAnotherThreadWaitsForTheRunningCallback)
         remove_event(h);
         int after = calls.load();
         delete b;  // safe at once: the callback is not running and will not run again
-        std::this_thread::sleep_for(1ms);
+        loop_turns(2);
         EXPECT_EQ(calls.load(), after);
     }
     close(sv[0]);
@@ -271,25 +281,26 @@ TEST(EventLoopThreads, DisabledEventWaitsAndTimerCanBePausedAndNoHandleIsHarmles
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     Counts counts;
     Session s(&counts);
+    // A new event may fire before the caller disables it; the library's callbacks allow for it.
     void *w = add_fd_event(sv[0], 1, 0, session_write, &s);
     set_event_enabled(w, 0);
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(counts.writes.load(), 0);
+    loop_turns(2);
+    int writes = counts.writes.load();
+    loop_turns(10);
+    EXPECT_EQ(counts.writes.load(), writes) << "the loop went round with the socket writable";
     set_event_enabled(w, 1);
-    for (int i = 0; i < 200 && counts.writes.load() == 0; ++i)
-        std::this_thread::sleep_for(5ms);
-    EXPECT_GT(counts.writes.load(), 0);
+    EXPECT_TRUE(wait_until([&] { return counts.writes.load() > writes; }));
     remove_event(w);
 
     std::atomic<int> fired{0};
     void *t = add_timer_event(10, 0, [](void *, void *c) { (*static_cast<std::atomic<int> *>(c))++; }, &fired);
     set_event_enabled(t, 0);
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(fired.load(), 0);
+    loop_turns(2);
+    int firings = fired.load();
+    loop_turns(50);  // several periods
+    EXPECT_EQ(fired.load(), firings);
     set_event_enabled(t, 1);
-    for (int i = 0; i < 200 && fired.load() < 2; ++i)
-        std::this_thread::sleep_for(5ms);
-    EXPECT_GE(fired.load(), 2);
+    EXPECT_TRUE(wait_until([&] { return fired.load() >= firings + 2; }));
     remove_event(t);
 
     EXPECT_EQ(add_fd_event(-1, 1, 0, session_write, &s), nullptr);

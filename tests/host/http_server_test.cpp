@@ -14,6 +14,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace camcgi;
+
 namespace {
 
 const char kClip[] = "0123456789abcdef";

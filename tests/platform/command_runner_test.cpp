@@ -1,7 +1,7 @@
 #include "platform/command_runner.h"
 
 #include "platform/files.h"
-#include "temp_root.h"
+#include "tests/platform/scoped_path_root.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ protected:
         sim_clear_script();
         sim_clear_recorded();
     }
-    TempRoot root;
+    ScopedPathRoot root;
 };
 
 // Values a request could carry that must stay one literal shell word.

@@ -2,7 +2,7 @@
 #include "platform/command_runner.h"
 #include "platform/files.h"
 #include "platform/message.h"
-#include "temp_root.h"
+#include "tests/platform/scoped_path_root.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ protected:
         return out;
     }
 
-    TempRoot root;
+    ScopedPathRoot root;
     std::vector<int> fds_;
 };
 

@@ -1,6 +1,6 @@
 // Temporary files beside a target: unguessable names that a planted link cannot redirect.
 #include "platform/files.h"
-#include "temp_root.h"
+#include "tests/platform/scoped_path_root.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(TempPathBeside, FreshRandomNameBesideThePath)
 
 TEST(WriteFileAtomic, PlantedLinksAtPredictableNamesAreNotFollowed)
 {
-    TempRoot root;
+    ScopedPathRoot root;
     ASSERT_TRUE(write_file_atomic("/victim", "keep"));
     // Links where a pid-and-counter name would put the temporary file.
     std::string prefix = root.path("/target.tmp") + std::to_string(::getpid()) + ".";

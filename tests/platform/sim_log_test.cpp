@@ -3,7 +3,7 @@
 #include "platform/files.h"
 #include "platform/message.h"
 #include "platform/sim_log.h"
-#include "temp_root.h"
+#include "tests/platform/scoped_path_root.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ protected:
         set_command_backend(CommandBackend::real);
         message_clear_recorded();
     }
-    TempRoot root;
+    ScopedPathRoot root;
 };
 
 TEST_F(SimLog, RealBackendKeepsNoTrace)
@@ -37,7 +37,7 @@ TEST_F(SimLog, SimulationAppendsLinesUnderANewRoot)
     sim_log("x.log", "one");
     sim_log("x.log", "two");
     EXPECT_EQ(read_file("/.sim/x.log").value_or(""), "one\ntwo\n");
-    TempRoot other;  // .sim is made again for a root that has none
+    ScopedPathRoot other;  // .sim is made again for a root that has none
     sim_log("x.log", "three");
     EXPECT_EQ(read_file("/.sim/x.log").value_or(""), "three\n");
 }

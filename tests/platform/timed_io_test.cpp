@@ -1,7 +1,7 @@
 #include "platform/timed_io.h"
 
 #include "platform/files.h"
-#include "temp_root.h"
+#include "tests/platform/scoped_path_root.h"
 
 #include <gtest/gtest.h>
 
@@ -233,7 +233,7 @@ TEST(CanReadWithTimeout, States)
 
 TEST(GetFileLen, UnderThePathRoot)
 {
-    TempRoot root;
+    ScopedPathRoot root;
     ASSERT_TRUE(make_dirs("/tmp/www"));
     ASSERT_TRUE(write_file_atomic("/tmp/www/index.html", "12345"));
     EXPECT_EQ(get_file_len("/tmp/www/index.html"), 5);

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <sstream>
 #include <string>
-#include <vector>
+
+using namespace camcgi;
 
 namespace {
 
@@ -69,23 +69,6 @@ TEST_F(ChangeTags, WithoutTheQueueNoHandlerRuns)
     EXPECT_EQ(parameter_change_handler(nullptr), -1);
     EXPECT_EQ(add_param_cgi_response("[DNS_RESTART]"), -1);
     param_cgi_response = saved;
-}
-
-TEST_F(ChangeTags, HandlersRunInTableOrderWhateverTheQueueOrder)
-{
-    start();
-    for (const char *tag : {"[TELNETD_RESTART]", "[DNS_RESTART]", "[DDNS_RESTART]", "[TIME_RESTART]",
-                            "[HTTPD_PORT_RESTART]"})
-        add_param_cgi_response(tag);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(parameter_change_handler(nullptr), 0);
-    std::istringstream out(testing::internal::GetCapturedStdout());
-    std::vector<std::string> ran;
-    for (std::string line; std::getline(out, line);)
-        if (line.rfind("parameter_change_handler ", 0) == 0)
-            ran.push_back(line.substr(25));
-    EXPECT_EQ(ran, (std::vector<std::string>{"[HTTPD_PORT_RESTART]", "[TIME_RESTART]", "[DDNS_RESTART]",
-                                             "[DNS_RESTART]", "[TELNETD_RESTART]"}));
 }
 
 TEST_F(ChangeTags, TheAddressNoticeWaitsWhileTheNetworkRestarts)

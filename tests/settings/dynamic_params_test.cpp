@@ -13,6 +13,8 @@
 #include <map>
 #include <string>
 
+using namespace camcgi;
+
 namespace {
 
 using testing::HasSubstr;

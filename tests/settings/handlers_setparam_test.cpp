@@ -9,6 +9,8 @@
 
 #include <cctype>
 
+using namespace camcgi;
+
 namespace {
 
 using Lines = std::vector<std::string>;

@@ -8,6 +8,8 @@
 
 #include <string>
 
+using namespace camcgi;
+
 namespace {
 
 using testing::HasSubstr;

@@ -3,11 +3,13 @@
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/wait.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +29,16 @@ std::vector<std::string> with_guest(std::vector<std::string> more = {})
                                      "--set", "user.group=administrator,viewer", "--set", "user.ptzcontrol=ptz,ptz"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
+}
+
+// True once the host's settings file under root holds the line.
+bool stored(const TempRoot &root, const std::string &line)
+{
+    std::ifstream in(root.path("/mnt/mtd/settings.conf"));
+    for (std::string l; std::getline(in, l);)
+        if (l == line)
+            return true;
+    return false;
 }
 
 std::optional<HttpResponse> get(const HostProcess &host, const std::string &target, const char *auth = kAdmin)
@@ -113,14 +125,14 @@ TEST(ParamHttp, AnUpdateIsStoredAnsweredOkAndSurvivesACleanRestart)
     EXPECT_EQ(body(again, "/getparam.cgi?System.BoaPort"), "System.BoaPort=8081\r\n");
 }
 
-TEST(ParamHttp, AnUpdateSurvivesAKillOneSecondAfterTheReply)
+TEST(ParamHttp, AnUpdateSurvivesAKillOnceItIsWrittenOut)
 {
     TempRoot root;
     {
         HostProcess host({"--root", root.dir()});
         ASSERT_TRUE(host.started()) << host.error();
         EXPECT_EQ(body(host, "/param.cgi?action=update&Network.UPnP.FriendlyName=after-kill"), "OK\r\n");
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_TRUE(wait_until([&] { return stored(root, "Network.UPnP.FriendlyName=after-kill"); }));
         host.kill_hard();
     }
     HostProcess again({"--root", root.dir()});
@@ -139,7 +151,7 @@ TEST(ParamHttp, SetparamStoresThroughCamcgiHost)
         ASSERT_TRUE(host.started()) << host.error();
         EXPECT_EQ(body(host, "/setparam.cgi?System.BoaPort=8081"), "OK\r\n");
         EXPECT_EQ(body(host, "/getparam.cgi?System.BoaPort"), "System.BoaPort=8081\r\n");
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_TRUE(wait_until([&] { return stored(root, "System.BoaPort=8081"); }));
         host.kill_hard();
     }
     HostProcess again({"--root", root.dir()});

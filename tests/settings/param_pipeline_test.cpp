@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+using namespace camcgi;
+
 namespace {
 
 using testing::HasSubstr;

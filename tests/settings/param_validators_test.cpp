@@ -7,6 +7,8 @@
 
 #include <string>
 
+using namespace camcgi;
+
 namespace {
 
 struct FormCase {

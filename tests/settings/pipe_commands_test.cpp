@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace camcgi;
+
 namespace {
 
 // Plays the daemons: makes each pipe and holds its reading end open.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace camcgi;
+
 namespace {
 
 TEST(MaskedUrl, PasswordValuesAreMaskedAndEverythingElseKept)

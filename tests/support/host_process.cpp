@@ -144,9 +144,17 @@ int HostProcess::stop(int timeout_ms)
     if (status == -2) {
         kill(pid_, SIGKILL);
         wait_exit(timeout_ms);
-        return -1;
+        status = -1;
     }
+    finish_output();
     return status;
+}
+
+void HostProcess::finish_output()
+{
+    // The reader ends at the end of the pipe, once the host's last lines are in.
+    if (reader_.joinable())
+        reader_.join();
 }
 
 int HostProcess::kill_hard()
@@ -154,5 +162,7 @@ int HostProcess::kill_hard()
     if (pid_ <= 0)
         return -1;
     kill(pid_, SIGKILL);
-    return wait_exit(10000);
+    int status = wait_exit(10000);
+    finish_output();
+    return status;
 }

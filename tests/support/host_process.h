@@ -23,7 +23,7 @@ public:
     uint16_t port() const { return port_; }
     pid_t pid() const { return pid_; }
     const TempRoot &root() const { return root_; }
-    std::string output();  // standard output so far
+    std::string output();  // standard output so far; all of it once stop or kill_hard returned
 
     // Sends SIGTERM and waits; the exit status, 128 + signal when a signal ended it, or -1
     // when it had to be killed after timeout_ms.
@@ -33,6 +33,7 @@ public:
 
 private:
     int wait_exit(int timeout_ms);
+    void finish_output();
 
     TempRoot root_;
     pid_t pid_ = -1;

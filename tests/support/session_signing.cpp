@@ -8,6 +8,8 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+using namespace camcgi;
+
 namespace {
 int hex_digit(char c)
 {

@@ -1,4 +1,4 @@
-// A fresh path root for one test: made on construction, removed with everything in it after.
+// A fresh directory made the process's path root for one test; removed with everything in it after.
 #pragma once
 #include "platform/path_root.h"
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-class TempRoot {
+class ScopedPathRoot {
 public:
-    TempRoot()
+    ScopedPathRoot()
     {
         // Kept short and under /tmp so Unix socket paths inside it fit sun_path.
         char tmpl[] = "/tmp/camcgi-test-XXXXXX";
@@ -19,14 +19,14 @@ public:
         dir_ = tmpl;
         set_path_root(dir_);
     }
-    ~TempRoot()
+    ~ScopedPathRoot()
     {
         set_path_root("");
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
-    TempRoot(const TempRoot &) = delete;
-    TempRoot &operator=(const TempRoot &) = delete;
+    ScopedPathRoot(const ScopedPathRoot &) = delete;
+    ScopedPathRoot &operator=(const ScopedPathRoot &) = delete;
 
     const std::string &dir() const { return dir_; }
     // Native path of a system path under this root.

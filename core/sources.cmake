@@ -1,0 +1,38 @@
+# Sources of core/, one a line in alphabetical order.
+set(sources
+  digest_auth.cpp
+  dispatch.cpp
+  dispatch_second.cpp
+  ej_engine.cpp
+  ej_handlers.cpp
+  ej_parser.cpp
+  escape.cpp
+  failed_sends.cpp
+  field_cipher_abi.cpp
+  file_sender.cpp
+  http_auth.cpp
+  lib_init.cpp
+  login_sessions.cpp
+  md5.cpp
+  message_pages.cpp
+  message_tables.cpp
+  message_tables_ddns.cpp
+  message_tables_network.cpp
+  message_tables_profile.cpp
+  message_tables_system.cpp
+  mime_tables.cpp
+  mime_tables_second.cpp
+  page_generation.cpp
+  page_path.cpp
+  page_snippets.cpp
+  page_tree.cpp
+  param_level.cpp
+  pattern_match.cpp
+  redirect_page.cpp
+  reply_head.cpp
+  request_parse.cpp
+  setting_readers.cpp
+  stand_ins.cpp
+  table_fill.cpp
+  token_parsing.cpp
+)

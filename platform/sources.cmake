@@ -1,0 +1,32 @@
+# Sources of platform/, one a line in alphabetical order.
+set(sources
+  brand_record.cpp
+  clock.cpp
+  command_runner.cpp
+  crypto.cpp
+  field_cipher.cpp
+  fifo.cpp
+  files.cpp
+  ipc_keys.cpp
+  layout_color.cpp
+  link_state.cpp
+  login_control.cpp
+  message.cpp
+  mpool_driver.cpp
+  nvram_format.cpp
+  nvram_listing.cpp
+  nvram_profile.cpp
+  nvram_schema.cpp
+  nvram_store.cpp
+  path_root.cpp
+  platform.cpp
+  profile_library.cpp
+  reboot.cpp
+  sensor_mode.cpp
+  sim_log.cpp
+  socket_marking.cpp
+  syslog.cpp
+  timed_io.cpp
+  utc_time.cpp
+  wireless_scan.cpp
+)

@@ -1,0 +1,25 @@
+# Sources of settings/, one a line in alphabetical order.
+set(sources
+  applier_table.cpp
+  appliers_network.cpp
+  change_handler_table.cpp
+  config_mng.cpp
+  dynamic_param_add.cpp
+  dynamic_param_remove.cpp
+  dynamic_param_sync.cpp
+  dynamic_param_update.cpp
+  handler_common.cpp
+  handlers_network.cpp
+  handlers_reboot.cpp
+  handlers_services.cpp
+  listing_rights.cpp
+  page_reload.cpp
+  param_cgis.cpp
+  param_listing.cpp
+  param_pipeline.cpp
+  param_validators.cpp
+  pipe_commands.cpp
+  regex_cache.cpp
+  set_buffers.cpp
+  stand_ins.cpp
+)

@@ -1,0 +1,29 @@
+# Sources of tests/core/, one a line in alphabetical order.
+set(sources
+  digest_auth_test.cpp
+  dispatch_second_test.cpp
+  dispatch_test.cpp
+  escape_test.cpp
+  exports_test.cpp
+  field_cipher_abi_test.cpp
+  file_sender_test.cpp
+  http_auth_test.cpp
+  lib_init_test.cpp
+  login_sessions_test.cpp
+  marked_rows_test.cpp
+  md5_test.cpp
+  message_pages_test.cpp
+  mime_tables_second_test.cpp
+  mime_tables_test.cpp
+  page_path_test.cpp
+  page_tree_test.cpp
+  param_level_test.cpp
+  pattern_match_test.cpp
+  redirect_page_test.cpp
+  request_parse_test.cpp
+  second_flavour_http_test.cpp
+  setting_readers_test.cpp
+  signed_requests_test.cpp
+  template_engine_test.cpp
+  token_parsing_test.cpp
+)

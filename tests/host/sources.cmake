@@ -1,0 +1,11 @@
+# Sources of tests/host/, one a line in alphabetical order.
+set(sources
+  browser_test.cpp
+  event_loop_test.cpp
+  head_timeout_test.cpp
+  host_options_test.cpp
+  host_process_test.cpp
+  http_server_test.cpp
+  reply_tracker_test.cpp
+  request_head_test.cpp
+)

@@ -1,0 +1,9 @@
+# Sources of tests/support/, one a line in alphabetical order.
+set(sources
+  host_process.cpp
+  http_client.cpp
+  inproc_host.cpp
+  session_signing.cpp
+  stream_reader.cpp
+  temp_root.cpp
+)
