@@ -7,19 +7,27 @@
 #include "platform/crypto.h"
 #include "platform/syslog.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string_view>
 #include <strings.h>
+#include <vector>
 
 namespace camcgi {
 
 namespace {
 constexpr size_t kNonceTimeDigits = 8;
-constexpr size_t kNonceMacDigits = 26;
-constexpr size_t kNonceDigits = kNonceTimeDigits + kNonceMacDigits;
+constexpr size_t kNonceSerialDigits = 8;  // every challenge its own nonce, so counts are per client
+constexpr size_t kNonceMacDigits = 18;
+constexpr size_t kNonceMadeDigits = kNonceTimeDigits + kNonceSerialDigits;
+constexpr size_t kNonceDigits = kNonceMadeDigits + kNonceMacDigits;
 constexpr size_t kSecretSize = 32;
+constexpr size_t kTrackedNonces = 256;
 
 struct Field {
     const char *name;  // with its "=", compared as a prefix ignoring case
@@ -57,12 +65,94 @@ const NonceSecret &nonce_secret()
     return secret;
 }
 
-std::string nonce_mac(std::string_view time_digits)
+std::string nonce_mac(std::string_view made_digits)
 {
     const NonceSecret &s = nonce_secret();
     std::string mac = to_hex(hmac_md5(std::string_view(reinterpret_cast<const char *>(s.key), sizeof s.key),
-                                      time_digits));
+                                      made_digits));
     return mac.substr(0, kNonceMacDigits);
+}
+
+std::atomic<uint32_t> g_nonce_serial{0};
+
+// The highest nonce count seen on each nonce in use, so that a header is accepted once per count.
+// Bounded: the nonce issued first leaves first, and every nonce issued up to it is then treated
+// as used up (its client gets a fresh challenge).
+struct NonceUse {
+    std::string nonce;
+    uint32_t made;     // seconds
+    uint32_t serial;   // order of issue
+    int64_t highest;   // the highest count accepted (0 for a header without qop)
+    uint64_t request;  // the request that took it
+};
+
+struct NonceUses {
+    std::mutex mutex;
+    std::vector<NonceUse> uses;
+    bool forgot = false;
+    uint32_t forgotten_until = 0;  // a serial
+};
+
+NonceUses &nonce_uses()
+{
+    static NonceUses *uses = new NonceUses;  // never destroyed: a late request must not meet a dead mutex
+    return *uses;
+}
+
+std::atomic<uint64_t> g_request{0};
+
+// A count accepted on a nonce: a higher one than any before, or the same again within the
+// request that took it (a second check of the same header). False for a replay.
+bool take_count(const char *nonce, uint32_t made, uint32_t serial, uint32_t now, int64_t count)
+{
+    NonceUses &t = nonce_uses();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    const uint64_t request = g_request.load();
+    // Nonces past their life are refused as stale before they get here.
+    std::erase_if(t.uses, [&](const NonceUse &u) { return now - u.made > static_cast<uint32_t>(kNonceLifetimeSeconds); });
+    for (NonceUse &u : t.uses) {
+        if (u.nonce != nonce)
+            continue;
+        if (count > u.highest) {
+            u.highest = count;
+            u.request = request;
+            return true;
+        }
+        return count == u.highest && u.request == request;
+    }
+    if (t.forgot && serial <= t.forgotten_until)
+        return false;  // it may have been used before it left the table
+    if (t.uses.size() >= kTrackedNonces) {
+        auto first = std::min_element(t.uses.begin(), t.uses.end(),
+                                      [](const NonceUse &a, const NonceUse &b) { return a.serial < b.serial; });
+        t.forgotten_until = t.forgot ? std::max(t.forgotten_until, first->serial) : first->serial;
+        t.forgot = true;
+        t.uses.erase(first);
+    }
+    t.uses.push_back({nonce, made, serial, count, request});
+    return true;
+}
+
+// The nonce count of a header: 8 hexadecimal digits with qop, none (0) without.
+std::optional<int64_t> nonce_count(const DigestFields &f)
+{
+    if (!f.qop[0])
+        return 0;
+    std::string_view nc(f.nc);
+    if (nc.empty() || nc.size() > 8 || nc.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+        return std::nullopt;
+    return static_cast<int64_t>(std::stoul(std::string(nc), nullptr, 16));
+}
+
+uint32_t nonce_made(std::string_view nonce)
+{
+    return static_cast<uint32_t>(std::stoul(std::string(nonce.substr(0, kNonceTimeDigits)), nullptr, 16));
+}
+
+uint32_t nonce_serial(std::string_view nonce)
+{
+    return static_cast<uint32_t>(
+        std::stoul(std::string(nonce.substr(kNonceTimeDigits, kNonceSerialDigits)), nullptr, 16));
 }
 
 bool is_lower_hex(std::string_view s)
@@ -74,13 +164,15 @@ bool is_lower_hex(std::string_view s)
 }
 }
 
-extern "C" int decode_digest_authentication(const char *header, int header_len, char *realm,
-                                            int realm_size, char *uri, int uri_size, char *nonce,
-                                            int nonce_size, char *opaque, int opaque_size,
-                                            char *username, int username_size, char *response,
-                                            int response_size, char *nc, int nc_size, char *cnonce,
-                                            int cnonce_size, char *qop, int qop_size)
+namespace {
+// The decoder of both entry points; the algorithm's value is kept when a buffer is given.
+int decode_header(const char *header, int header_len, char *realm, int realm_size, char *uri, int uri_size,
+                  char *nonce, int nonce_size, char *opaque, int opaque_size, char *username, int username_size,
+                  char *response, int response_size, char *nc, int nc_size, char *cnonce, int cnonce_size,
+                  char *qop, int qop_size, char *algorithm, int algorithm_size)
 {
+    if (algorithm && algorithm_size > 0)
+        algorithm[0] = '\0';
     Field fields[] = {
         {"realm=", realm, realm_size},          {"uri=", uri, uri_size},
         {"nonce=", nonce, nonce_size},          {"opaque=", opaque, opaque_size},
@@ -123,6 +215,12 @@ extern "C" int decode_digest_authentication(const char *header, int header_len, 
         if (at.size() >= 10 && strncasecmp(at.data(), "algorithm=", 10) == 0) {
             if (value.size() < 3 || strncasecmp(value.data(), "md5", 3) != 0)
                 return -1;  // only MD5 is spoken here
+            if (algorithm && algorithm_size > 0) {
+                if (value.size() >= static_cast<size_t>(algorithm_size))
+                    return -1;
+                std::memcpy(algorithm, value.data(), value.size());
+                algorithm[value.size()] = '\0';
+            }
         } else {
             for (Field &f : fields) {
                 size_t n = std::strlen(f.name);
@@ -146,22 +244,36 @@ extern "C" int decode_digest_authentication(const char *header, int header_len, 
     return 0;
 }
 
+}  // namespace
+
+extern "C" int decode_digest_authentication(const char *header, int header_len, char *realm,
+                                            int realm_size, char *uri, int uri_size, char *nonce,
+                                            int nonce_size, char *opaque, int opaque_size,
+                                            char *username, int username_size, char *response,
+                                            int response_size, char *nc, int nc_size, char *cnonce,
+                                            int cnonce_size, char *qop, int qop_size)
+{
+    return decode_header(header, header_len, realm, realm_size, uri, uri_size, nonce, nonce_size, opaque,
+                         opaque_size, username, username_size, response, response_size, nc, nc_size, cnonce,
+                         cnonce_size, qop, qop_size, nullptr, 0);
+}
+
 int decode_digest_fields(const char *header, DigestFields &f, size_t uri_size)
 {
     if (uri_size > sizeof f.uri)
         uri_size = sizeof f.uri;
     int len = header ? static_cast<int>(strnlen(header, 1 << 20)) : 0;
-    return decode_digest_authentication(
-        header, len, f.realm, sizeof f.realm, f.uri, static_cast<int>(uri_size), f.nonce,
-        sizeof f.nonce, f.opaque, sizeof f.opaque, f.username, sizeof f.username, f.response,
-        sizeof f.response, f.nc, sizeof f.nc, f.cnonce, sizeof f.cnonce, f.qop, sizeof f.qop);
+    return decode_header(header, len, f.realm, sizeof f.realm, f.uri, static_cast<int>(uri_size), f.nonce,
+                         sizeof f.nonce, f.opaque, sizeof f.opaque, f.username, sizeof f.username, f.response,
+                         sizeof f.response, f.nc, sizeof f.nc, f.cnonce, sizeof f.cnonce, f.qop, sizeof f.qop,
+                         f.algorithm, sizeof f.algorithm);
 }
 
 std::string digest_make_nonce()
 {
-    char digits[kNonceTimeDigits + 1];
-    snprintf(digits, sizeof digits, "%08x", static_cast<uint32_t>(get_time(nullptr)));
-    return std::string(digits) + nonce_mac(digits);
+    char made[kNonceMadeDigits + 1];
+    snprintf(made, sizeof made, "%08x%08x", static_cast<uint32_t>(get_time(nullptr)), ++g_nonce_serial);
+    return made + nonce_mac(made);
 }
 
 NonceAge digest_check_nonce(const char *nonce)
@@ -171,14 +283,18 @@ NonceAge digest_check_nonce(const char *nonce)
     std::string_view n(nonce);
     if (n.size() != kNonceDigits || !is_lower_hex(n))
         return NonceAge::invalid;
-    std::string_view time_digits = n.substr(0, kNonceTimeDigits);
-    if (!constant_time_equal(nonce_mac(time_digits), n.substr(kNonceTimeDigits)))
+    if (!constant_time_equal(nonce_mac(n.substr(0, kNonceMadeDigits)), n.substr(kNonceMadeDigits)))
         return NonceAge::invalid;
-    uint32_t made = static_cast<uint32_t>(std::stoul(std::string(time_digits), nullptr, 16));
+    uint32_t made = nonce_made(n);
     uint32_t now = static_cast<uint32_t>(get_time(nullptr));
     if (made > now)
         return NonceAge::invalid;  // not made by this clock
     return now - made > static_cast<uint32_t>(kNonceLifetimeSeconds) ? NonceAge::stale : NonceAge::fresh;
+}
+
+void digest_begin_request()
+{
+    g_request.fetch_add(1);
 }
 
 const char *digest_opaque()
@@ -193,6 +309,11 @@ DigestVerdict digest_verify(const DigestFields &f, const char *name, const char 
         return DigestVerdict::mismatch;
     if (std::strcmp(f.uri, target) != 0)
         return DigestVerdict::mismatch;  // a header made for another request
+    if (f.algorithm[0] && strcasecmp(f.algorithm, "md5") != 0)
+        return DigestVerdict::mismatch;  // our challenges offer MD5 only; MD5-sess is not computed here
+    std::optional<int64_t> count = nonce_count(f);
+    if (!count)
+        return DigestVerdict::mismatch;
     HASHHEX ha1;
     HASHHEX expected;
     const HASHHEX zero_entity = {};
@@ -203,7 +324,11 @@ DigestVerdict digest_verify(const DigestFields &f, const char *name, const char 
         return DigestVerdict::mismatch;
     switch (digest_check_nonce(f.nonce)) {
     case NonceAge::fresh:
-        return DigestVerdict::match;
+        // A count used before is a replay; the fresh challenge lets a real client go on.
+        return take_count(f.nonce, nonce_made(f.nonce), nonce_serial(f.nonce), static_cast<uint32_t>(get_time(nullptr)),
+                          *count)
+                   ? DigestVerdict::match
+                   : DigestVerdict::stale;
     case NonceAge::stale:
         return DigestVerdict::stale;
     case NonceAge::invalid:

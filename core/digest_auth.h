@@ -20,6 +20,7 @@ struct DigestFields {
     char nc[kDigestFieldSize];
     char cnonce[kDigestFieldSize];
     char qop[kDigestFieldSize];
+    char algorithm[kDigestFieldSize];  // empty when the header names none (MD5)
 };
 }  // namespace camcgi
 
@@ -36,17 +37,22 @@ namespace camcgi {
 // The same into one record; uri_size at most kDigestUriSize.
 int decode_digest_fields(const char *header, DigestFields &f, size_t uri_size = kDigestUriSize);
 
-// A nonce for a challenge: the current time and a keyed hash of it, 34 hexadecimal digits.
+// A nonce for a challenge: the current time, the challenge's serial number and a keyed hash of
+// both, 34 hexadecimal digits.
 std::string digest_make_nonce();
 enum class NonceAge { fresh, stale, invalid };
 // invalid: not one of ours; stale: ours but older than kNonceLifetimeSeconds.
 NonceAge digest_check_nonce(const char *nonce);
 const char *digest_opaque();
 
+// A new request begins: a header checked again within the same request keeps its count.
+void digest_begin_request();
+
 enum class DigestVerdict { match, stale, mismatch };
 // Checks a client's Digest credentials against one account for a request: the username, the
-// uri (must be the request's own target), the response (MD5, entity digest of zero bytes for
-// auth-int) and the age of the nonce. stale: a right response on an old nonce of ours.
+// uri (must be the request's own target), the algorithm (MD5 only), the response (entity
+// digest of zero bytes for auth-int), the age of the nonce and its count, accepted once per
+// nonce. stale: a right response on an old nonce of ours, or on a count used before.
 DigestVerdict digest_verify(const DigestFields &f, const char *name, const char *password,
                             const char *method, const char *target);
 }  // namespace camcgi

@@ -1,6 +1,8 @@
 // The first flavour's dispatcher: table choice, row search, authentication, input, head, output.
 #include "core/dispatch.h"
 
+#include "core/digest_auth.h"
+#include "core/file_sender.h"
 #include "core/page_path.h"
 #include "core/page_tree.h"
 #include "core/reply_head.h"
@@ -45,18 +47,28 @@ bool dispatch_match_text(const char *path, char *out, size_t size)
 {
     while (*path == '?')
         ++path;
-    size_t len = std::strcspn(path, "?");
-    if (len >= size)
+    // One spelling of the path for the row search, the checks and the output function alike.
+    std::string file = normalised_request_path(std::string_view(path, std::strcspn(path, "?")));
+    if (file.size() >= size)
         return false;
-    std::memcpy(out, path, len);
-    out[len] = '\0';
+    std::memcpy(out, file.data(), file.size());
+    out[file.size()] = '\0';
     return true;
+}
+
+std::string dispatch_output_path(const char *path, const char *match_text)
+{
+    const char *p = path;
+    while (*p == '?')
+        ++p;
+    return std::string(path, p) + match_text + (p + std::strcspn(p, "?"));
 }
 
 bool file_row_confined(const MimeHandlerRow *row, const char *match_text)
 {
-    return row->output != do_file_with_thread || std::strcmp(match_text, "/") == 0 ||
-           page_path_confined(match_text);
+    if (row->output != do_file_with_thread)
+        return true;
+    return (std::strcmp(match_text, "/") == 0 || page_path_confined(match_text)) && !page_file_refused(match_text);
 }
 
 int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table, httpd_fd *conn,
@@ -74,6 +86,7 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
         method = "";
     if (vg_nBRASKCGI < 0)
         vg_nBRASKCGI = strcasecmp(nvram_safe_get("Brand.Brand").c_str(), "Brask") == 0 ? 1 : 0;
+    digest_begin_request();
 
     if (!dispatch_match_text(path, match_text, sizeof match_text))
         return 404;  // no row names a path this long
@@ -112,13 +125,33 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     } else {
         my_send_headers(conn->fd, 200, "Ok", extra_lines, content_type, 0);
     }
-    row->output(path, conn);
+    row->output(dispatch_output_path(path, match_text).c_str(), conn);
     return 200;
 }
 
+int check_page_access(const char *page, const char *url, httpd_fd *conn, const char *authorization)
+{
+    if (!page || !conn)
+        return CGI_FAIL;
+    char match_text[kPathSize] = {};
+    MimeHandlerRow *row = nullptr;
+    if (dispatch_match_text(page, match_text, sizeof match_text))
+        row = find_row(is_page_path(match_text) ? mime_web_handlers : mime_handlers, match_text, 1);
+    // No row serves the name, or it names no file of the page tree: answered as missing.
+    if (!row || camcgi::not_built(row->output) || !page_path_confined(match_text) || page_file_refused(match_text)) {
+        handle_httpd_response_code(conn, 404);
+        return CGI_ERROR_PAGE_SENT;
+    }
+    if (!row->auth)
+        return CGI_DONE;
+    const char *u = url ? url : "";
+    return row->auth(u, conn, authorization, static_cast<int>(std::strlen(u)), row, 1) == CGI_DONE ? CGI_DONE
+                                                                                                   : CGI_FAIL;
+}
+
 extern "C" CAMCGI_EXPORT int cgi_mime_handler(httpd_fd *conn, const char *path, const char *url,
-                                              const char *authorization, int content_length, const char *method,
-                                              int try_alternative)
+                                const char *authorization, int content_length, const char *method,
+                                int try_alternative)
 {
     return dispatch_first_flavour(mime_web_handlers, mime_handlers, conn, path, url, authorization,
                                   content_length, method, try_alternative);

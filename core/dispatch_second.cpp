@@ -3,6 +3,7 @@
 // head with the uid cookie, output.
 #include "core/dispatch_second.h"
 
+#include "core/digest_auth.h"
 #include "core/dispatch.h"
 #include "core/mime_tables_second.h"
 #include "core/reply_head.h"
@@ -134,6 +135,7 @@ int dispatch_second_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table
         url = "";
     if (!method)
         method = "";
+    digest_begin_request();
     if (!dispatch_match_text(path, match_text, sizeof match_text))
         return 404;  // no row names a path this long
 
@@ -176,7 +178,7 @@ int dispatch_second_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table
             add_cookie_line(conn, extra_lines);
         my_send_headers(conn->fd, 200, "Ok", extra_lines, content_type, 0);
     }
-    row->output(path, conn);
+    row->output(dispatch_output_path(path, match_text).c_str(), conn);
     return 200;
 }
 }  // namespace camcgi

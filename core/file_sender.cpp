@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,7 @@ struct DoFileJob {
     int delete_after;
     uint32_t range_start;
     uint32_t range_end;
+    bool confined;  // a request's file: its real path must stay in the trees
 };
 
 std::mutex g_running_mutex;
@@ -77,6 +79,55 @@ std::string open_path(const std::string &file)
     if (::stat(named.c_str(), &st) == 0 && st.st_size > 0)
         return named;
     return root_path(kTree + file);
+}
+
+std::string real_path_of(const std::string &path)
+{
+    char buf[PATH_MAX];
+    return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+// The path an open descriptor really names, links resolved.
+std::string real_path_of_fd(int fd)
+{
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+bool lies_in(const std::string &real, const std::string &tree)
+{
+    return !tree.empty() && !real.empty() && real.compare(0, tree.size(), tree) == 0 &&
+           (real.size() == tree.size() || real[tree.size()] == '/');
+}
+
+// The page tree links folders of the web root, so a page's real path lies in one of the two.
+bool in_page_or_web_tree(const std::string &real)
+{
+    return lies_in(real, real_path_of(root_path("/tmp/www"))) || lies_in(real, real_path_of(root_path("/www")));
+}
+
+// Opens a file to send: never through a link in its last component (the page folders are
+// writable by every local user), only a regular file, and for a request's file only one whose
+// real path stays in the page tree or the web root. -1 with refused set for such a file.
+int open_to_send(const std::string &path, bool confine, bool &refused)
+{
+    refused = false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        refused = errno == ELOOP;
+        return -1;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && confine)
+        ok = in_page_or_web_tree(real_path_of_fd(fd));
+    if (!ok) {
+        ::close(fd);
+        refused = true;
+        return -1;
+    }
+    return fd;
 }
 
 // Sends the file's bytes from start; true at the end of the file or when the length is sent.
@@ -131,11 +182,13 @@ void send_job(DoFileJob &job)
     if (job.stream)
         fflush(job.stream);
     printf("do_file_thread : %s %d\n", job.path, job.fd);
-    int fd = ::open(open_path(file).c_str(), O_RDONLY | O_CLOEXEC);
+    bool refused = false;
+    int fd = open_to_send(open_path(file), job.confined, refused);
     if (fd < 0) {
         int err = errno;
         printf("do_file (%d) : open %s fail (%d:%s)\n", job.fd, file.c_str(), err, strerror(err));
-        add_do_file_last_error(job.path, job.peer);
+        if (!refused)
+            add_do_file_last_error(job.path, job.peer);  // a refused file is not worth a retry
     } else {
         // A start the file cannot seek to leaves nothing to send; that is not a failed send.
         bool seek_failed = start > 0 && ::lseek(fd, static_cast<off_t>(start), SEEK_SET) < 0;
@@ -192,6 +245,7 @@ void start_sender(const char *path, httpd_fd *conn, Origin origin)
     job->delete_after = origin == Origin::temporary ? 1 : 0;
     job->range_start = conn->range_start;
     job->range_end = conn->range_end;
+    job->confined = origin == Origin::request;
 
     cgi_mutex_lock();
     conn->taken_over = 1;
@@ -242,6 +296,17 @@ bool wait_file_senders_idle(int timeout_ms)
 {
     std::unique_lock<std::mutex> lock(g_running_mutex);
     return g_running_idle.wait_for(lock, std::chrono::milliseconds(timeout_ms), [] { return g_running == 0; });
+}
+
+bool page_file_refused(std::string_view file)
+{
+    if (file == "/")
+        file = "index.asp";  // the root request is answered with the root page
+    bool refused = false;
+    int fd = open_to_send(root_path(kTree + std::string(file)), true, refused);
+    if (fd >= 0)
+        ::close(fd);
+    return refused;
 }
 
 extern "C" void do_file_with_thread(const char *path, httpd_fd *conn)

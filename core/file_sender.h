@@ -15,6 +15,11 @@ void do_file_with_thread_library(const char *path, httpd_fd *conn);
 }
 
 namespace camcgi {
+// Whether a request's file (a path relative to the page tree) is refused as missing: a link in
+// its last component, not a regular file, or a real path that leaves the page tree and the web
+// root. A file that is simply missing is not refused here.
+bool page_file_refused(std::string_view file);
+
 // Bytes a sender sends of a file of size bytes for the range [start, end] (end included, 0 for
 // "to the end"), never past the end of the file.
 uint64_t range_send_length(uint64_t size, uint32_t start, uint32_t end);

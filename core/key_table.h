@@ -12,6 +12,10 @@ bool key_table_exists();
 
 // Splits text in place into the fields a request carries, as the key table takes them: pieces
 // at "&", each decoded, the name before its first "=", a leading "root." dropped. Every field
-// is passed in order, repeated names included.
-void for_each_query_field(char *text, const std::function<void(char *name, char *value)> &fn);
+// is passed in order, repeated names included. *odd_name, when given, is set when a piece
+// decodes to a NUL anywhere or to a control byte in its name.
+void for_each_query_field(char *text, const std::function<void(char *name, char *value)> &fn,
+                          bool *odd_name = nullptr);
+// unescape, returning the decoded length (a decoded NUL ends the C string before it).
+size_t decode_in_place(char *text);
 }  // namespace camcgi

@@ -53,6 +53,32 @@ bool stays_inside(std::string_view p)
 
 }  // namespace
 
+std::string normalised_request_path(std::string_view path)
+{
+    if (path.empty())
+        return {};
+    std::string out;
+    bool trailing = false;  // the last segment was empty or ".": the path names a folder
+    while (true) {
+        size_t slash = path.find('/');
+        std::string_view seg = path.substr(0, slash);
+        trailing = seg.empty() || seg == ".";
+        if (!trailing) {
+            if (!out.empty())
+                out += '/';
+            out += seg;
+        }
+        if (slash == std::string_view::npos)
+            break;
+        path.remove_prefix(slash + 1);
+    }
+    if (out.empty())
+        return "/";  // every spelling of the root
+    if (trailing)
+        out += '/';
+    return out;
+}
+
 bool page_path_confined(std::string_view path)
 {
     return stays_inside(path) && stays_inside(percent_decoded(path));

@@ -27,39 +27,44 @@ struct Field {
     std::string value;
 };
 
-std::string decode(std::string_view raw)
-{
-    std::string s(raw);
-    unescape(s.data());
-    s.resize(std::strlen(s.c_str()));
-    return s;
-}
-
 // The request's text after every place a handler may start reading its fields: after each "?"
-// and after each ".cgi" (a CGI name given without "?").
+// and after each ".cgi" not followed by "?" (a CGI name given without "?"; with one, the
+// handler reads after the "?").
 std::vector<std::string_view> query_starts(std::string_view url)
 {
     std::vector<std::string_view> out;
     for (size_t i = 0; i < url.size(); ++i) {
         if (url[i] == '?')
             out.push_back(url.substr(i + 1));
-        else if (url.compare(i, 4, ".cgi") == 0)
+        else if (url.compare(i, 4, ".cgi") == 0 && url.substr(i + 4, 1) != "?")
             out.push_back(url.substr(i + 4));
     }
     return out;
 }
 
 // The key table a handler builds from a query, by the same walk; the first field of a name kept.
-std::vector<Field> parse_fields(std::string_view query)
+// odd is set when a piece decodes to a NUL or its name to a control byte.
+std::vector<Field> parse_fields(std::string_view query, bool &odd)
 {
     std::vector<Field> fields;
     std::string text(query);
-    for_each_query_field(text.data(), [&](char *name, char *value) {
-        bool seen = std::any_of(fields.begin(), fields.end(), [&](const Field &f) { return f.name == name; });
-        if (!seen)
-            fields.push_back({name, value});
-    });
+    for_each_query_field(
+        text.data(),
+        [&](char *name, char *value) {
+            bool seen = std::any_of(fields.begin(), fields.end(), [&](const Field &f) { return f.name == name; });
+            if (!seen)
+                fields.push_back({name, value});
+        },
+        &odd);
     return fields;
+}
+
+bool has_control_byte(std::string_view s)
+{
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7f)
+            return true;
+    return false;
 }
 
 const std::string *field(const std::vector<Field> &fields, const char *name)
@@ -70,30 +75,10 @@ const std::string *field(const std::vector<Field> &fields, const char *name)
     return nullptr;
 }
 
-// The url with each "&" piece decoded, as the handlers see the text.
-std::string decoded_url(std::string_view url)
+bool field_is(const std::vector<Field> &fields, const char *name, const char *word)
 {
-    std::string out;
-    size_t pos = 0;
-    while (true) {
-        size_t amp = url.find('&', pos);
-        out += decode(url.substr(pos, amp == std::string_view::npos ? std::string_view::npos : amp - pos));
-        if (amp == std::string_view::npos)
-            break;
-        out += '&';
-        pos = amp + 1;
-    }
-    return out;
-}
-
-bool contains_nocase(std::string_view text, std::string_view word)
-{
-    if (word.size() > text.size())
-        return false;
-    for (size_t i = 0; i + word.size() <= text.size(); ++i)
-        if (strncasecmp(text.data() + i, word.data(), word.size()) == 0)
-            return true;
-    return false;
+    const std::string *v = field(fields, name);
+    return v && strcasecmp(v->c_str(), word) == 0;
 }
 
 std::string schema_key(const ParamSchemaRow &r)
@@ -106,12 +91,13 @@ bool begins_nocase(const std::string &text, const char *prefix)
     return strncasecmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
 }
 
-uint32_t set_level(const std::string &decoded)
+// The highest set level of the schema keys among the field names, as the set walk looks them up.
+uint32_t set_level(const std::vector<Field> &fields)
 {
     uint32_t level = 0;
     bool found = false;
     for (const ParamSchemaRow *r = variables; r && r->group; ++r) {
-        if (decoded.find(schema_key(*r)) == std::string::npos)
+        if (!field(fields, schema_key(*r).c_str()))
             continue;
         found = true;
         level = std::max(level, r->set_level);
@@ -121,14 +107,19 @@ uint32_t set_level(const std::string &decoded)
     return found ? level : kAdmin;
 }
 
+// getparam.cgi lists the text after the first "?" as it stands, undecoded: so is it compared.
 uint32_t get_level(std::string_view url)
 {
     size_t q = url.find('?');
     if (q == std::string_view::npos)
         return kAdmin;
-    std::string name = decode(url.substr(q + 1));
+    std::string_view name = url.substr(q + 1);
+    std::string decoded(name);
+    decoded.resize(decode_in_place(decoded.data()));
+    if (has_control_byte(name) || has_control_byte(decoded))
+        return kNever;  // a name that reads one way here and another way to a decoding reader
     for (const ParamSchemaRow *r = variables; r && r->group; ++r)
-        if (strcasecmp(schema_key(*r).c_str(), name.c_str()) == 0)
+        if (name.size() == schema_key(*r).size() && strncasecmp(schema_key(*r).c_str(), name.data(), name.size()) == 0)
             return static_cast<int32_t>(r->get_level) >= 0 ? r->get_level : kAdmin;
     return kAdmin;
 }
@@ -172,53 +163,39 @@ std::optional<uint32_t> list_level(const std::string &group)
 std::optional<uint32_t> param_auth_level(const char *url_text)
 {
     std::string_view url = url_text ? url_text : "";
-    std::string decoded = decoded_url(url);
     std::vector<std::vector<Field>> readings;
+    bool odd = false;
     for (std::string_view start : query_starts(url))
-        readings.push_back(parse_fields(start));
+        readings.push_back(parse_fields(start, odd));
+    if (odd)
+        return kNever;  // a name the key table would keep cut or with control bytes is refused
+    if (readings.empty())
+        readings.emplace_back();  // no query: the handler reads no field
 
-    auto action_is = [&](const char *word) {
-        std::string text = std::string("action=") + word;
-        if (contains_nocase(url, text) || contains_nocase(decoded, text))
-            return true;
-        for (const auto &fields : readings)
-            if (const std::string *a = field(fields, "action"); a && strcasecmp(a->c_str(), word) == 0)
-                return true;
-        return false;
-    };
-
-    // A request that could be read more than one way needs the highest level of its readings.
-    bool any = false;
+    // Which CGI runs is the row's choice, so each name the url carries counts; and a request
+    // that could be read more than one way needs the highest level of its readings. Within a
+    // reading, only its own "action" field says what the handler does.
+    const bool setparam = url.find("setparam.cgi") != std::string_view::npos;
+    const bool getparam = url.find("getparam.cgi") != std::string_view::npos;
     uint32_t level = 0;
-    if (url.find("setparam.cgi") != std::string_view::npos ||
-        decoded.find("setparam.cgi") != std::string::npos || action_is("update")) {
-        level = std::max(level, set_level(decoded));
-        any = true;
-    }
-    if (url.find("getparam.cgi") != std::string_view::npos ||
-        decoded.find("getparam.cgi") != std::string::npos) {
-        level = std::max(level, get_level(url));
-        any = true;
-    }
-    if (action_is("list")) {
-        bool listed = false;
-        for (const auto &fields : readings) {
+    for (const std::vector<Field> &fields : readings) {
+        bool update = setparam || field_is(fields, "action", "update");
+        bool list = field_is(fields, "action", "list");
+        if (update)
+            level = std::max(level, set_level(fields));
+        if (getparam)
+            level = std::max(level, get_level(url));
+        if (list) {
             const std::string *g = field(fields, "group");
             std::optional<uint32_t> l = list_level(g ? *g : std::string());
             if (!l)
                 return std::nullopt;
             level = std::max(level, *l);
-            listed = true;
         }
-        if (!listed) {
-            std::optional<uint32_t> l = list_level(std::string());
-            if (!l)
-                return std::nullopt;
-            level = std::max(level, *l);
-        }
-        any = true;
+        if (!update && !getparam && !list)
+            level = std::max(level, kAdmin);  // any other action, the empty one included
     }
-    return any ? level : kAdmin;
+    return level;
 }
 
 }  // namespace camcgi

@@ -1,8 +1,10 @@
 // Request parsing: the query or body into the key table, and the table's readers.
 #include "camcgi/httpd.h"
 #include "core/key_table.h"
+#include "platform/clock.h"
 #include "platform/timed_io.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -45,22 +47,50 @@ int hex_value(char c)
     return c - 'a' + 10;
 }
 
-void drain(int fd)
+// A decoded piece whose text holds a NUL, or whose name holds a control byte: the C string
+// the key table keeps would not be the text the client sent.
+bool name_is_odd(std::string_view piece)
 {
+    size_t eq = piece.find('=');
+    for (size_t i = 0; i < piece.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(piece[i]);
+        if (c == 0 || ((c < 0x20 || c == 0x7f) && i < eq))
+            return true;
+    }
+    return false;
+}
+
+constexpr long kDrainUnstated = 4096;  // bytes dropped when the request states no length
+constexpr int64_t kDrainMs = 50;       // nor for longer than this: a sender never holds the thread
+
+// Drops what the client still sends of its request: at most left bytes (the rest of its
+// Content-Length; below 0 when it states none: a small fixed amount), only what is already
+// there, and within a fixed time.
+void drain(int fd, long left)
+{
+    if (left < 0)
+        left = kDrainUnstated;
+    const int64_t end = monotonic_ms() + kDrainMs;
     char junk[128];
-    while (safe_read(fd, junk, sizeof junk) > 0) {
+    while (left > 0 && monotonic_ms() < end) {
+        int n = safe_read(fd, junk, static_cast<int>(std::min<long>(left, sizeof junk)));
+        if (n <= 0)
+            break;
+        left -= n;
     }
 }
 }
 
-void for_each_query_field(char *text, const std::function<void(char *name, char *value)> &fn)
+void for_each_query_field(char *text, const std::function<void(char *name, char *value)> &fn, bool *odd_name)
 {
     for (char *piece = text; piece;) {
         char *amp = std::strchr(piece, '&');
         if (amp)
             *amp = '\0';
         if (*piece) {
-            unescape(piece);  // before the split: an encoded "=" in a name splits there
+            size_t decoded = decode_in_place(piece);  // before the split: an encoded "=" in a name splits there
+            if (odd_name && name_is_odd(std::string_view(piece, decoded)))
+                *odd_name = true;
             if (char *eq = std::strchr(piece, '=')) {
                 *eq = '\0';
                 char *name = piece;
@@ -85,8 +115,12 @@ bool key_table_exists()
 
 extern "C" CAMCGI_EXPORT void unescape(char *s)
 {
-    if (!s)
-        return;
+    if (s)
+        decode_in_place(s);
+}
+
+size_t decode_in_place(char *s)
+{
     size_t len = std::strlen(s);
     size_t out = 0;
     for (size_t in = 0; in < len; ++in) {
@@ -102,6 +136,7 @@ extern "C" CAMCGI_EXPORT void unescape(char *s)
         }
     }
     s[out] = '\0';
+    return out;
 }
 
 extern "C" CAMCGI_EXPORT void set_cgi(char *name, char *value)
@@ -161,7 +196,7 @@ extern "C" CAMCGI_EXPORT int cgi_in(const char *method, const char *url, httpd_f
             size = 1;
         post_buf[0] = '\0';
         int n = fgets_with_timeout(conn->fd, post_buf, size, 2000);
-        drain(conn->fd);
+        drain(conn->fd, content_length > 0 ? std::max(content_length - std::max(n, 0), 0) : -1);
         if (n < 1)
             return CGI_FAIL;
         init_cgi(post_buf);
@@ -178,16 +213,16 @@ extern "C" CAMCGI_EXPORT int cgi_in(const char *method, const char *url, httpd_f
         else if (const char *at2 = std::strstr(u, name))
             query = at2 + std::strlen(name);
         if (!query) {
-            drain(conn->fd);
+            drain(conn->fd, content_length > 0 ? content_length : -1);
             return CGI_FAIL;
         }
         // post_buf holds at most 9,999 characters; a longer query is cut there.
         snprintf(post_buf, POST_BUF_SIZE, "%s", query);
         init_cgi(post_buf);
-        drain(conn->fd);
+        drain(conn->fd, content_length > 0 ? content_length : -1);
         return CGI_DONE;
     }
-    drain(conn->fd);
+    drain(conn->fd, content_length > 0 ? content_length : -1);
     return CGI_DONE;
 }
 

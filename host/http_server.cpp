@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <set>
+#include <vector>
 #include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -273,8 +274,11 @@ void HttpServer::Impl::wait_for_head(Connection *c)
 
 void HttpServer::Impl::on_readable(Connection *c, short what)
 {
-    char buf[kMaxRequestHead];
-    ssize_t n = recv(c->fd, buf, sizeof buf, MSG_PEEK);
+    // The head, and what the library will read after it, are only peeked at until all of it
+    // is there: the library's reads then find their bytes at once, and a slow or silent client
+    // holds only its own connection (its head deadline still runs).
+    std::vector<char> buf(kMaxRequestHead + kGatherMax);
+    ssize_t n = recv(c->fd, buf.data(), buf.size(), MSG_PEEK);
     if (n == 0) {
         close_now(c);  // the client has gone
         return;
@@ -285,17 +289,25 @@ void HttpServer::Impl::on_readable(Connection *c, short what)
         close_now(c);
         return;
     }
-    size_t end = find_head_end(std::string_view(buf, static_cast<size_t>(n)));
+    std::string_view seen(buf.data(), static_cast<size_t>(n));
+    size_t end = find_head_end(seen.substr(0, kMaxRequestHead));
     if (end == std::string_view::npos) {
-        if (static_cast<size_t>(n) >= sizeof buf)
+        if (seen.size() >= kMaxRequestHead)
             bad_request(c);  // more than a whole head without its end
         else if (what & EV_CLOSED)
             close_now(c);  // the client will send no more, and the head is not complete
         return;
     }
+    std::optional<RequestHead> head = parse_request_head(seen.substr(0, end));
+    if (!head) {
+        bad_request(c);
+        return;
+    }
+    if (!request_gathered(*head, seen.substr(end), (what & EV_CLOSED) != 0))
+        return;  // the rest comes with a later edge, or the deadline closes the connection
     size_t got = 0;
     while (got < end) {
-        ssize_t r = recv(c->fd, buf + got, end - got, 0);
+        ssize_t r = recv(c->fd, buf.data() + got, end - got, 0);
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0) {
@@ -303,11 +315,6 @@ void HttpServer::Impl::on_readable(Connection *c, short what)
             return;
         }
         got += static_cast<size_t>(r);
-    }
-    std::optional<RequestHead> head = parse_request_head(std::string_view(buf, end));
-    if (!head) {
-        bad_request(c);
-        return;
     }
     serve(c, *head);
 }

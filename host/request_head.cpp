@@ -1,6 +1,7 @@
 #include "host/request_head.h"
 #include "host/header_text.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <strings.h>
@@ -233,4 +234,21 @@ bool request_wants_keep_alive(const RequestHead &head)
     if (head.version_minor >= 1)
         return !head.connection_close;
     return head.connection_keep_alive && !head.connection_close;
+}
+
+bool reads_a_line_after_head(const RequestHead &head)
+{
+    std::string_view path = std::string_view(head.target).substr(0, head.target.find('?'));
+    return path.ends_with("ConfigMng");
+}
+
+bool request_gathered(const RequestHead &head, std::string_view after_head, bool peer_done)
+{
+    if (peer_done)
+        return true;  // the peer will send nothing more: the library meets the end at once
+    if (reads_a_line_after_head(head))
+        return after_head.size() >= kConfigMngLineMax ||
+               after_head.substr(0, kConfigMngLineMax).find('\n') != std::string_view::npos;
+    size_t body = head.content_length > 0 ? static_cast<size_t>(head.content_length) : 0;
+    return after_head.size() >= std::min(body, kGatherMax);
 }

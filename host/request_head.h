@@ -7,6 +7,8 @@
 #include <string_view>
 
 constexpr size_t kMaxRequestHead = 8192;  // request line, headers and the blank line
+constexpr size_t kGatherMax = 16384;        // body bytes gathered before dispatch, at most
+constexpr size_t kConfigMngLineMax = 10000;  // the one line ConfigMng reads after its head
 
 struct ByteRange {
     uint32_t start = 0;
@@ -44,3 +46,10 @@ std::optional<ByteRange> parse_byte_range(std::string_view value);
 
 // Whether the client asked to keep the connection open after this request.
 bool request_wants_keep_alive(const RequestHead &head);
+
+// ConfigMng reads one line after its head, whatever its Content-Length says.
+bool reads_a_line_after_head(const RequestHead &head);
+// Whether the bytes after a head hold all the library will read of the request at once: the
+// body up to its Content-Length (at most kGatherMax), or ConfigMng's one line (ended by "\n"
+// or kConfigMngLineMax bytes long); peer_done when the peer has stopped sending.
+bool request_gathered(const RequestHead &head, std::string_view after_head, bool peer_done);

@@ -65,6 +65,28 @@ std::string temp_path_beside(std::string_view real_path)
     return std::string(real_path) + ".tmp" + to_hex(raw);
 }
 
+int remove_leftover_temporaries(std::string_view system_path)
+{
+    fs::path target(root_path(system_path));
+    const std::string prefix = target.filename().string() + ".tmp";
+    constexpr size_t kDigits = 16;  // the random part of temp_path_beside
+    std::error_code ec;
+    int removed = 0;
+    for (const fs::directory_entry &e : fs::directory_iterator(target.parent_path(), ec)) {
+        std::string name = e.path().filename().string();
+        if (name.size() != prefix.size() + kDigits || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (name.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos)
+            continue;
+        std::error_code type_ec;
+        if (!e.is_regular_file(type_ec) || e.is_symlink(type_ec))
+            continue;  // only a file a crashed write could have left
+        if (::unlink(e.path().c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
 bool write_file_atomic(std::string_view system_path, std::string_view data, mode_t mode)
 {
     std::string target = root_path(system_path);

@@ -12,6 +12,9 @@ bool write_file_atomic(std::string_view system_path, std::string_view data, mode
 // A fresh temporary name beside an already rooted path: "<real_path>.tmp" and 16 random hex digits.
 // Open it with O_CREAT|O_EXCL|O_NOFOLLOW, since anyone who can write the directory may plant names.
 std::string temp_path_beside(std::string_view real_path);
+// Removes the temporaries write_file_atomic left beside the target when a crash came between
+// write and rename ("<name>.tmp" and 16 hex digits, regular files only); the number removed.
+int remove_leftover_temporaries(std::string_view system_path);
 bool append_file(std::string_view system_path, std::string_view data);
 bool remove_file(std::string_view system_path);          // rm -f: true when gone afterwards
 bool remove_tree(std::string_view system_path);          // rm -rf

@@ -327,6 +327,10 @@ bool nvram_open(const StoreOptions &options)
     std::string dir = parent_dir(options.file);
     if (!dir.empty())
         make_dirs(dir);
+    // A crash during a commit leaves its temporary beside the store; the store is the last
+    // complete one, so the temporary is dropped.
+    if (int n = remove_leftover_temporaries(options.file); n > 0)
+        sys_log(LOG_INFO, "settings store: removed %d temporary file(s) of an interrupted commit", n);
     std::optional<std::string> text;
     if (file_exists(options.file)) {
         text = read_file(options.file);

@@ -3,6 +3,7 @@
 #include "settings/param_cgis.h"
 
 #include "camcgi/httpd.h"
+#include "core/dispatch.h"
 #include "core/http_auth.h"
 #include "core/login_sessions.h"
 #include "core/page_path.h"
@@ -73,14 +74,35 @@ void short_answer(httpd_fd *conn)
     }
 }
 
+bool redirect_names_page(const char *redirect)
+{
+    return redirect && !same_nocase(redirect, "none") && (std::strstr(redirect, ".html") || std::strstr(redirect, ".asp"));
+}
+
+// A page the answer will be is sent only to a caller whose level reaches the page's own row;
+// otherwise the request is refused (401 or 404 written) before anything is changed.
+int check_redirect_page(int result, const char *url, httpd_fd *conn, const char *authorization)
+{
+    if (result != CGI_DONE || !conn || conn->fd < 0 || same_nocase(get_cgi("action"), "list"))
+        return result;  // a list sends no page, and the camera's own requests have no client
+    const char *redirect = get_cgi("redirect");
+    if (!redirect_names_page(redirect))
+        return result;
+    int access = check_page_access(redirect, url, conn, authorization);
+    if (access == CGI_DONE)
+        return result;
+    init_cgi(nullptr);
+    take_listing_caller_is_admin();
+    return access == CGI_FAIL ? CGI_INVALID : access;  // answered either way
+}
+
 // With a "redirect" field naming a page the answer is that page.
 void redirect_answer(httpd_fd *conn, const char *redirect)
 {
-    if (same_nocase(redirect, "none"))
+    if (!redirect_names_page(redirect))
         return;
-    if (!std::strstr(redirect, ".html") && !std::strstr(redirect, ".asp"))
-        return;
-    std::string page = redirect;
+    size_t file_len = std::strcspn(redirect, "?");
+    std::string page = normalised_request_path(std::string_view(redirect, file_len)) + (redirect + file_len);
     if (restart_pending()) {
         prepare_restart_page();
         page = "asp/autoredirect.asp";
@@ -173,10 +195,12 @@ extern "C" int param_cgi_in(const char *method, const char *url, httpd_fd *conn,
     const char *name = std::strstr(u, "param.cgi") ? "param.cgi" : std::strstr(u, "configd.cgi") ? "configd.cgi" : "config.cgi";
     note_listing_caller(authorization);
     int result = cgi_in(method, url, conn, content_length, name);
-    if (std::strcmp(name, "configd.cgi") == 0)
+    if (std::strcmp(name, "configd.cgi") == 0) {
         result = check_session_body_levels(result, method, url, conn);
-    else
+    } else {
         result = check_body_levels(result, method, url, conn, authorization);
+        result = check_redirect_page(result, url, conn, authorization);
+    }
     if (result == CGI_DONE && conn)
         snprintf(conn->reply_content_type, sizeof conn->reply_content_type, "%s",
                  get_cgi("redirect") ? "text/html" : "text/plain");
@@ -223,7 +247,7 @@ extern "C" void param_cgi_out(const char *path, httpd_fd *conn)
     init_cgi(nullptr);
 }
 
-extern "C" int innerparam_cgi_in(const char * /*method*/, const char *url, httpd_fd * /*conn*/,
+extern "C" int innerparam_cgi_in(const char * /*method*/, const char *url, httpd_fd *conn,
                                  const char *authorization, int /*content_length*/)
 {
     const char *u = url ? url : "";
@@ -240,7 +264,7 @@ extern "C" int innerparam_cgi_in(const char * /*method*/, const char *url, httpd
         snprintf(post_buf, POST_BUF_SIZE, "%s", query);
         note_listing_caller(authorization);
         init_cgi(post_buf);
-        return CGI_DONE;
+        return check_redirect_page(CGI_DONE, u, conn, authorization);
     }
     return CGI_FAIL;
 }

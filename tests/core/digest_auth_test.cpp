@@ -121,6 +121,7 @@ TEST_F(DigestClock, ResponseOfARealClient)
     DigestClient client{"admin", "pw:x", "ZIRud", digest_make_nonce(), digest_opaque()};
     for (const char *qop : {"auth", ""}) {
         client.qop = qop;
+        client.nonce = digest_make_nonce();  // a nonce takes each count once
         SCOPED_TRACE(std::string("qop=") + qop);
         std::string header = client.header("GET", "/config.cgi?a=1");
         DigestFields f;
@@ -156,4 +157,83 @@ TEST_F(DigestClock, RightResponseOnAnOldOrForeignNonce)
     header = client.header("GET", "/a.cgi");
     ASSERT_EQ(decode_digest_fields(header.c_str(), f), 0);
     EXPECT_EQ(digest_verify(f, "admin", "pw", "GET", "/a.cgi"), DigestVerdict::mismatch);
+}
+
+TEST_F(DigestClock, EachCountOfANonceIsAcceptedOnce)
+{
+    DigestClient client{"admin", "pw", "ZIRud", digest_make_nonce(), digest_opaque()};
+    auto verify = [&](bool new_request) {
+        if (new_request)
+            digest_begin_request();
+        DigestFields f;
+        std::string header = client.header("GET", "/a.cgi");
+        EXPECT_EQ(decode_digest_fields(header.c_str(), f), 0);
+        return digest_verify(f, "admin", "pw", "GET", "/a.cgi");
+    };
+    const struct {
+        const char *nc;
+        bool new_request;
+        DigestVerdict verdict;
+    } steps[] = {
+        {"00000001", true, DigestVerdict::match},
+        {"00000001", false, DigestVerdict::match},  // the same request checks its header again
+        {"00000001", true, DigestVerdict::stale},   // a replay: a fresh challenge follows
+        {"00000002", true, DigestVerdict::match},
+        {"00000002", true, DigestVerdict::stale},
+        {"00000001", true, DigestVerdict::stale},
+        {"0000000a", true, DigestVerdict::match},
+        {"0000000A", true, DigestVerdict::stale},   // the same count in other letters
+        {"x0000000", true, DigestVerdict::mismatch},
+        {"000000010", true, DigestVerdict::mismatch},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.nc);
+        client.nc = s.nc;
+        EXPECT_EQ(verify(s.new_request), s.verdict);
+    }
+    // Without qop a header carries no count: it is accepted once.
+    client = {"admin", "pw", "ZIRud", digest_make_nonce(), digest_opaque()};
+    client.qop = "";
+    EXPECT_EQ(verify(true), DigestVerdict::match);
+    EXPECT_EQ(verify(true), DigestVerdict::stale);
+}
+
+TEST_F(DigestClock, ANonceThatLeftTheFullTableIsUsedUp)
+{
+    DigestClient first{"admin", "pw", "ZIRud", digest_make_nonce(), digest_opaque()};
+    auto verify = [](const DigestClient &c) {
+        digest_begin_request();
+        DigestFields f;
+        std::string header = c.header("GET", "/a.cgi");
+        EXPECT_EQ(decode_digest_fields(header.c_str(), f), 0);
+        return digest_verify(f, "admin", "pw", "GET", "/a.cgi");
+    };
+    ASSERT_EQ(verify(first), DigestVerdict::match);
+    DigestClient unused{"admin", "pw", "ZIRud", digest_make_nonce(), digest_opaque()};
+    for (int i = 0; i < 300; ++i) {  // more nonces in use than the table holds, all in one second
+        DigestClient other{"admin", "pw", "ZIRud", digest_make_nonce(), digest_opaque()};
+        ASSERT_EQ(verify(other), DigestVerdict::match) << i;
+    }
+    first.nc = "00000002";
+    EXPECT_EQ(verify(first), DigestVerdict::stale);  // it left the table: its count is not known
+    first.nc = "00000001";
+    EXPECT_EQ(verify(first), DigestVerdict::stale);
+    EXPECT_EQ(verify(unused), DigestVerdict::stale);  // issued before one that left
+    DigestClient later{"admin", "pw", "ZIRud", digest_make_nonce(), digest_opaque()};
+    EXPECT_EQ(verify(later), DigestVerdict::match);
+}
+
+TEST_F(DigestClock, OnlyMd5IsComputedHere)
+{
+    for (const char *algorithm : {"MD5", "md5", "MD5-sess", "md5-SESS"}) {
+        SCOPED_TRACE(algorithm);
+        DigestClient client{"admin", "pw", "ZIRud", digest_make_nonce(), digest_opaque()};
+        client.algorithm = algorithm;
+        std::string header = client.header("GET", "/a.cgi");
+        DigestFields f;
+        ASSERT_EQ(decode_digest_fields(header.c_str(), f), 0);
+        bool sess = std::string(algorithm).size() > 3;
+        EXPECT_EQ(digest_verify(f, "admin", "pw", "GET", "/a.cgi"),
+                  sess ? DigestVerdict::mismatch : DigestVerdict::match);
+    }
 }

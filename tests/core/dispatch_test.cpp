@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -136,6 +137,19 @@ TEST_F(DispatchTest, QueryIsCutBeforeMatchingAndPassedToOutput)
     EXPECT_EQ(dispatch("asp/view.asp?x=1"), 200);
     ASSERT_EQ(g_calls.size(), 2u);
     EXPECT_EQ(g_calls[1], "output asp/view.asp?x=1");
+}
+
+TEST_F(DispatchTest, EverySpellingOfAPathMeetsItsExactRowAndReachesTheOutputSoSpelt)
+{
+    for (const char *alias : {"index.asp", "./index.asp", "/index.asp", ".//./index.asp?x=1"}) {
+        g_calls.clear();
+        EXPECT_EQ(dispatch(alias), 200) << alias;
+        ASSERT_EQ(g_calls.size(), 1u) << alias;  // the exact row asks for no authentication
+        EXPECT_EQ(g_calls[0], std::string("output index.asp") + (std::strchr(alias, '?') ? "?x=1" : "")) << alias;
+    }
+    g_calls.clear();
+    EXPECT_EQ(dispatch("sub/../index.asp"), 200);
+    EXPECT_EQ(g_calls[0].rfind("auth ", 0), 0u);  // ".." is no spelling of the name
 }
 
 TEST_F(DispatchTest, AlternativePatternOnlyWithTheFlag)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <thread>
 
@@ -155,6 +156,29 @@ TEST_F(FileSenderTest, RequestPathsOutsideTheTreeReadNothing)
     }
     EXPECT_EQ(file_senders_running(), 0);
     EXPECT_EQ(failed_list(), "");
+}
+
+TEST_F(FileSenderTest, ALinkPlantedAfterTheRowWasChosenSendsNothing)
+{
+    lib.put("/tmp/secret.css", "SECRET");
+    lib.put("/tmp/www/css/real.css", "real");
+    namespace fs = std::filesystem;
+    fs::create_symlink(lib.root().path("/tmp/secret.css"), lib.root().path("/tmp/www/css/x.css"));
+    fs::create_directory_symlink(lib.root().path("/tmp"), lib.root().path("/tmp/www/up"));
+    EXPECT_TRUE(page_file_refused("css/x.css"));
+    EXPECT_TRUE(page_file_refused("up/secret.css"));
+    EXPECT_TRUE(page_file_refused("css"));  // no regular file
+    EXPECT_FALSE(page_file_refused("css/real.css"));
+    EXPECT_FALSE(page_file_refused("css/missing.css"));  // missing is answered as before
+    for (const char *path : {"css/x.css", "up/secret.css"}) {
+        FakeClient client;
+        do_file_with_thread(path, &client.conn);
+        bool closed = false;
+        EXPECT_EQ(client.read_all(10000, &closed), "") << path;
+        EXPECT_TRUE(closed) << path;
+    }
+    ASSERT_TRUE(wait_file_senders_idle(10000));
+    EXPECT_EQ(failed_list(), "");  // a refused file is no failed send worth a retry
 }
 
 TEST_F(FileSenderTest, FailedSendIsAnsweredInFullOnce)
@@ -424,6 +448,7 @@ TEST(FileSenderHttp, IfModifiedSinceWithTheBuildDateGets304UnlessTheLastSendFail
     }
 
     // The first send fails (no file yet); the next conditional request gets the whole file once.
+    // The empty reply can reach the client before its sender starts: wait for the failure itself.
     r = http_exchange(host.port(), http_get("/css/late.css"));
     ASSERT_TRUE(r);
     // The reply's head can reach the client before the sender has even started.

@@ -104,26 +104,9 @@ std::vector<std::string> challenges(const HttpResponse &r)
     return out;
 }
 
-// The parameters of a Digest challenge, for a client that answers it.
 DigestClient answer(const std::string &challenge, const std::string &user, const std::string &password)
 {
-    DigestClient c;
-    c.user = user;
-    c.password = password;
-    for (size_t at = challenge.find("=\""); at != std::string::npos; at = challenge.find("=\"", at + 1)) {
-        size_t begin = challenge.rfind(' ', at) + 1;
-        size_t close = challenge.find('"', at + 2);
-        if (close == std::string::npos)
-            break;
-        std::string name = challenge.substr(begin, at - begin), value = challenge.substr(at + 2, close - at - 2);
-        if (name == "realm")
-            c.realm = value;
-        else if (name == "nonce")
-            c.nonce = value;
-        else if (name == "opaque")
-            c.opaque = value;
-    }
-    return c;
+    return answer_challenge(challenge, user, password);
 }
 
 bool lower_hex(const std::string &s, size_t len)
@@ -406,6 +389,7 @@ TEST_F(HttpAuth, QueryGivesPasswordsOnlyForProvedCredentials)
               "ok querylogin.cgi\nuser=admin\npass=\n");
     EXPECT_EQ(get("/querylogin.cgi", basic("admin", "guess")).body, "ok querylogin.cgi\nuser=admin\npass=\n");
     c.password = "adminpw";
+    c.nc = "00000002";  // the nonce's next request
     EXPECT_EQ(get("/querylogin.cgi", authorization(c.header("GET", "/querylogin.cgi"))).body,
               "ok querylogin.cgi\nuser=admin\npass=adminpw\n");
 }

@@ -51,4 +51,28 @@ TEST(PagePath, ConfinesRequestPathsToTheTree)
         EXPECT_EQ(page_path_confined(c.path), c.confined) << "path: " << c.path;
 }
 
+TEST(PagePath, NormalisedSpellingOfARequestPath)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"asp/user.asp", "asp/user.asp"},
+        {"./asp/user.asp", "asp/user.asp"},
+        {"/asp/user.asp", "asp/user.asp"},
+        {"asp//user.asp", "asp/user.asp"},
+        {"asp/./user.asp", "asp/user.asp"},
+        {"asp/.//.///user.asp", "asp/user.asp"},
+        {"root//x.asp", "root/x.asp"},
+        {"asp/../user.asp", "asp/../user.asp"},  // kept, for the confinement to refuse
+        {"asp/", "asp/"},
+        {"asp/.", "asp/"},
+        {"/", "/"},
+        {"//", "/"},
+        {".", "/"},
+        {"", ""},
+        {"a.b/.c", "a.b/.c"},
+        {"%2e/user.asp", "%2e/user.asp"},  // escapes are names: the file sender opens them as spelt
+    };
+    for (const auto &[path, want] : cases)
+        EXPECT_EQ(normalised_request_path(path), want) << "path: " << path;
+}
+
 }  // namespace

@@ -72,7 +72,14 @@ TEST_F(ParamLevel, LevelsOfSetGetAndListRequests)
         // Get: the one key after "?", ignoring case.
         {"/getparam.cgi?Test.Open", kAnyone},
         {"/getparam.cgi?test.view", kViewer},
-        {"/getparam.cgi?Test%2EOpen", kAnyone},
+        {"/getparam.cgi?Test%2EOpen", kAdmin},  // getparam.cgi lists the text undecoded
+        // A NUL anywhere, or a control byte in a name, is refused.
+        {"/getparam.cgi?Test.Open%00,Test.Secret", kNever},
+        {"/getparam.cgi?Test.Open%0A", kNever},
+        {"/setparam.cgi?Test.Open=1%00", kNever},
+        {"/setparam.cgi?Test.Op%09en=1", kNever},
+        {"/setparam.cgi?Test.Open=a%0Ab", kAnyone},
+        {"/config.cgi?action=list&group=Vgroup%00,Test.Secret", kNever},
         {"/getparam.cgi?Test", kAdmin},
         {"/getparam.cgi?Test.Open,Test.Secret", kAdmin},
         {"/getparam.cgi?Neg.Key", kAdmin},
@@ -90,6 +97,11 @@ TEST_F(ParamLevel, LevelsOfSetGetAndListRequests)
         {"/config.cgi?action=list&group=Nothing", kAdmin},
         // A CGI name inside the query is where param.cgi starts reading its fields.
         {"/config.cgi?group=Vgroup&x=param.cgi?action=list&group=Test.Secret", kSuper},
+        // Only a reading's own "action" field says what it does; every reading counts.
+        {"/config.cgi?action=none&z=action=list&group=Vgroup", kAdmin},
+        {"/config.cgi?action=none&x=config.cgi?action=list&group=Vgroup", kAdmin},
+        {"/config.cgi?action=list&group=Vgroup&x=a.cgi?action=list&group=Test.Secret", kSuper},
+        {"/setparam.cgi?Network.Note=Test.Secret", kAdmin},
         {"/config.cgi?action=list&group=" + std::string(1000, ','), std::nullopt},
         {"/onvif.cgi?x=1", kAdmin},
         {"", kAdmin},

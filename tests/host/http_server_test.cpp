@@ -187,9 +187,11 @@ TEST_F(HttpServerTest, BodyReachesTheInputFunctionAndAMissingBodyGives500)
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(r->body, "a=xyz");
 
-    // The body never comes: the input function's read times out.
+    // The body never comes, and the client says it will send no more: the input function's
+    // read meets the end at once. (A client that stays silent is waited for on the event loop.)
     HttpClient silent(host.port(), 10000);
     ASSERT_TRUE(silent.send("POST /body.cgi HTTP/1.1\r\nContent-Length: 20\r\n\r\n"));
+    ASSERT_EQ(shutdown(silent.fd(), SHUT_WR), 0);
     r = silent.read_response();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status_line, "HTTP/1.1 500 Internal Server Error");

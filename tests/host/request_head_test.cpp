@@ -196,3 +196,37 @@ TEST(RequestHead, ByteRanges)
 }
 
 }  // namespace
+
+TEST(RequestHead, WhatIsGatheredBeforeTheRequestIsHandedOn)
+{
+    const std::string line(kConfigMngLineMax, 'x');
+    const struct {
+        const char *head;
+        std::string after;
+        bool peer_done;
+        bool gathered;
+    } cases[] = {
+        {"GET /index.asp HTTP/1.1\r\n\r\n", "", false, true},
+        {"POST /setparam.cgi HTTP/1.1\r\nContent-Length: 5\r\n\r\n", "a=1", false, false},
+        {"POST /setparam.cgi HTTP/1.1\r\nContent-Length: 5\r\n\r\n", "a=1", true, true},
+        {"POST /setparam.cgi HTTP/1.1\r\nContent-Length: 5\r\n\r\n", "a=1&b", false, true},
+        {"POST /x HTTP/1.1\r\nContent-Length: 999999\r\n\r\n", std::string(kGatherMax - 1, 'b'), false, false},
+        {"POST /x HTTP/1.1\r\nContent-Length: 999999\r\n\r\n", std::string(kGatherMax, 'b'), false, true},
+        // ConfigMng reads one line after its head, with or without a length.
+        {"GET /ConfigMng HTTP/1.1\r\n\r\n", "", false, false},
+        {"GET /ConfigMng HTTP/1.1\r\n\r\n", "Authorization=YWRtaW4=", false, false},
+        {"GET /ConfigMng HTTP/1.1\r\n\r\n", "Authorization=YWRtaW4=\r\n", false, true},
+        {"GET /cgi-bin/ConfigMng?x HTTP/1.1\r\n\r\n", "a\n", false, true},
+        {"GET /ConfigMng HTTP/1.1\r\n\r\n", line.substr(1), false, false},
+        {"GET /ConfigMng HTTP/1.1\r\n\r\n", line, false, true},
+        {"GET /ConfigMng HTTP/1.1\r\n\r\n", "", true, true},
+        {"POST /ConfigMng HTTP/1.1\r\nContent-Length: 2\r\n\r\n", "ab", false, false},
+        {"GET /ConfigMngX HTTP/1.1\r\n\r\n", "", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.head) + c.after.substr(0, 40));
+        std::optional<RequestHead> head = parse_request_head(c.head);
+        ASSERT_TRUE(head);
+        EXPECT_EQ(request_gathered(*head, c.after, c.peer_done), c.gathered);
+    }
+}

@@ -1,5 +1,6 @@
 # Sources of tests/host/, one a line in alphabetical order.
 set(sources
+  access_attacks_http_test.cpp
   browser_test.cpp
   event_loop_test.cpp
   head_timeout_test.cpp

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -219,6 +221,34 @@ TEST_F(NvramStore, FailedRenameKeepsOldFileAndStaysModified)
 
     EXPECT_EQ(nvram_commit(), 0);  // still modified: the next commit writes
     EXPECT_NE(settings_file().find("A.v=2\n"), std::string::npos);
+}
+
+TEST_F(NvramStore, OpeningRemovesTheTemporariesOfAnInterruptedCommitOnly)
+{
+    ASSERT_TRUE(nvram_open(options()));
+    nvram_set("A.v", "1");
+    ASSERT_EQ(nvram_commit(), 0);
+    nvram_close();
+    namespace fs = std::filesystem;
+    const fs::path dir = host_path("/mnt/mtd");
+    auto plant = [&](const std::string &name) { std::ofstream(dir / name) << "A.v=half"; };
+    const std::string left[] = {"settings.conf.tmp0123456789abcdef", "settings.conf.tmpfedcba9876543210"};
+    const std::string kept[] = {"settings.conf.tmp0123456789ABCDEF", "settings.conf.tmp0123456789abcde",
+                                "settings.conf.tmp0123456789abcdef0", "other.conf.tmp0123456789abcdef",
+                                "settings.conf.bak"};
+    for (const std::string &name : left)
+        plant(name);
+    for (const std::string &name : kept)
+        plant(name);
+    fs::create_directory(dir / "settings.conf.tmp00000000000000aa");  // no file a write leaves
+
+    ASSERT_TRUE(nvram_open(options()));
+    EXPECT_EQ(nvram_safe_get("A.v"), "1");
+    for (const std::string &name : left)
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const std::string &name : kept)
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_TRUE(fs::exists(dir / "settings.conf.tmp00000000000000aa"));
 }
 
 TEST_F(NvramStore, CommitWritesOnlyWhenModifiedForceCommitAlways)

@@ -140,14 +140,16 @@ TEST_F(ParamCgis, ARedirectIsAPageAndContentTypeFollowsIt)
     EXPECT_EQ(reply(), "");
     EXPECT_EQ(get("Network.UPnP.FriendlyName"), "x");
 
-    // A page outside the page tree is never sent, also when its ".." is %-escaped once more.
+    // A page outside the page tree is never sent, also when its ".." is %-escaped once more:
+    // the request is answered as for a missing file and changes nothing.
     for (const char *page : {"../../etc/x.asp", "%252e%252e/etc/x.asp"}) {
         SCOPED_TRACE(page);
         const std::string away = std::string("/param.cgi?action=update&Network.UPnP.FriendlyName=y&redirect=") + page;
-        ASSERT_EQ(input(param_cgi_in, away), CGI_DONE);
-        param_cgi_out(away.c_str() + 1, &conn);
-        EXPECT_EQ(reply(), "");
+        ASSERT_EQ(input(param_cgi_in, away), CGI_ERROR_PAGE_SENT);
+        EXPECT_EQ(reply().rfind("HTTP/1.1 404 Not Found\r\n", 0), 0u);
+        EXPECT_EQ(get_cgi("redirect"), nullptr);
         EXPECT_EQ(conn.taken_over, 0);
+        EXPECT_EQ(get("Network.UPnP.FriendlyName"), "x");
     }
 }
 
