@@ -4,6 +4,7 @@
 #include "core/login_sessions.h"
 #include "platform/syslog.h"
 #include "streams/still_image.h"
+#include "streams/still_jpeg.h"
 
 #include <cstdlib>
 
@@ -62,6 +63,7 @@ extern "C" CAMCGI_EXPORT int cgi_lib_uninit(void)
     camcgi::delete_all_sessions();
     // Stream clients and producers live on the host's loop and in threads of their own.
     camcgi::stop_still_image_streams();
+    camcgi::stop_still_jpeg_streams();
     for (const SharedBuffer &b : kBuffers) {
         if (b.ptr == &do_file_last_error) {
             free_failed_sends();

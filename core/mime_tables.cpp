@@ -14,6 +14,7 @@
 #include "settings/config_mng.h"
 #include "settings/param_cgis.h"
 #include "streams/live_cgis.h"
+#include "streams/viewer_counts.h"
 
 #include <iterator>
 
@@ -162,7 +163,7 @@ const MimeRowData kCgiRows[] = {
     {"**config.cgi**", "**param.cgi**", nullptr, true, param_cgi_in, param_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
     {"**onvif.cgi**", nullptr, nullptr, true, NOT_BUILT(onvif_cgi_in), NOT_BUILT(onvif_cgi_out), do_param_auth, ACCESS_ADMIN, 0},
     {"**userdeftext.cgi**", nullptr, nullptr, true, NOT_BUILT(userdeftext_cgi_in), NOT_BUILT(userdeftext_cgi_out), do_param_auth, ACCESS_ADMIN, 0},
-    {"**message.cgi**", nullptr, "text/plain", true, NOT_BUILT(message_cgi_in), NOT_BUILT(message_cgi_out), nullptr, 0, 0},
+    {"**message.cgi**", nullptr, "text/plain", true, message_cgi_in, message_cgi_out, nullptr, 0, 0},
     {"**setparam.cgi**", nullptr, "text/plain", true, setparam_cgi_in, setparam_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
     {"**overlayimage.cgi**", nullptr, "text/html", true, NOT_BUILT(overlayimage_cgi_in), NOT_BUILT(overlayimage_cgi_out), do_param_auth, ACCESS_SUPER, 0},
     {"**setosd.cgi**", nullptr, "text/plain", true, NOT_BUILT(setosd_cgi_in), NOT_BUILT(setosd_cgi_out), do_auth, ACCESS_ADMIN, 0},
@@ -191,18 +192,18 @@ const MimeRowData kCgiRows[] = {
     {"**connectionlog.cgi**", nullptr, "text/plain", true, NOT_BUILT(connectionlog_cgi_in), NOT_BUILT(connectionlog_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**systemlog.cgi**", nullptr, "text/plain", true, NOT_BUILT(systemlog_cgi_in), NOT_BUILT(systemlog_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**systemlogdownload.cgi**", nullptr, "application/octet-stream", true, NOT_BUILT(systemlogdownload_cgi_in), NOT_BUILT(systemlogdownload_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**resolution.cgi**", "**imagesize.cgi**", "text/plain", true, NOT_BUILT(imagesize_cgi_in), NOT_BUILT(imagesize_cgi_out), do_auth, ACCESS_VIEWER, 0},
-    {"**videostatus.cgi**", nullptr, "text/plain", true, NOT_BUILT(videostatus_cgi_in), NOT_BUILT(videostatus_cgi_out), do_auth, ACCESS_VIEWER, 0},
+    {"**resolution.cgi**", "**imagesize.cgi**", "text/plain", true, imagesize_cgi_in, imagesize_cgi_out, do_auth, ACCESS_VIEWER, 0},
+    {"**videostatus.cgi**", nullptr, "text/plain", true, videostatus_cgi_in, videostatus_cgi_out, do_auth, ACCESS_VIEWER, 0},
     {"**pemurivadefault.cgi**", nullptr, "text/plain", true, NOT_BUILT(pemurivadefault_cgi_in), NOT_BUILT(pemurivadefault_cgi_out), do_auth, ACCESS_VIEWER, 0},
     {"**kvd.cgi**", nullptr, "text/plain", true, NOT_BUILT(kvd_cgi_in), NOT_BUILT(kvd_cgi_out), do_auth, ACCESS_VIEWER, 0},
     {"**image.jpg**", nullptr, nullptr, false, image_jpg_in, nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**image.cgi**", nullptr, nullptr, false, NOT_BUILT(image_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**image.cgi**", nullptr, nullptr, false, image_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**video.mjpg**", nullptr, nullptr, false, video_mjpg_in, nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**restart_stream.cgi**", nullptr, "text/plain", true, NOT_BUILT(restart_stream_cgi_in), NOT_BUILT(restart_stream_cgi_out), do_auth, ACCESS_VIEWER, 0},
     {"**stream.cgi**", nullptr, nullptr, false, NOT_BUILT(stream_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**jpegvideo.cgi**", nullptr, nullptr, false, NOT_BUILT(jpegvideo_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**video.cgi**", nullptr, nullptr, false, NOT_BUILT(video_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**videobase64.cgi**", nullptr, nullptr, false, NOT_BUILT(videobase64_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**jpegvideo.cgi**", nullptr, nullptr, false, jpegvideo_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**video.cgi**", nullptr, nullptr, false, video_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**videobase64.cgi**", nullptr, nullptr, false, videobase64_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**video.sdp**", nullptr, "text/plain", true, NOT_BUILT(video_sdp_in), NOT_BUILT(video_sdp_out), do_auth, ACCESS_VIEWER, 0},
     {"**media.sdp**", nullptr, "text/plain", true, NOT_BUILT(media_sdp_in), NOT_BUILT(media_sdp_out), do_auth, ACCESS_VIEWER, 0},
     {"**mpeg4_statistics.cgi**", nullptr, "text/plain", true, NOT_BUILT(mpeg4_statistics_cgi_in), NOT_BUILT(mpeg4_statistics_cgi_out), do_auth, ACCESS_VIEWER, 0},

@@ -7,6 +7,7 @@
 #include "host/simulated_camera.h"
 #include "platform/platform.h"
 #include "sim/encoder.h"
+#include "streams/viewer_counts.h"
 
 #include <csignal>
 #include <cstdio>
@@ -77,6 +78,8 @@ int main(int argc, char **argv)
         platform_stop();
         return fail("library start failed (cgi_lib_init)", 1);
     }
+    if (message_init() != 0)
+        fprintf(stderr, "camcgi-host: warning: the viewer-count reader did not start\n");
     int status = 0;
     if (!event_loop_open(&error)) {
         status = fail(error, 1);

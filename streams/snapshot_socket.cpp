@@ -123,6 +123,25 @@ std::string move_to_private_jpeg(const std::string &system_path)
     }
     return {};
 }
+
+std::string daemon_snapshot(int profile, std::string *awaited)
+{
+    std::string daemon_file = "/tmp/venc_info/snapshot/" + std::to_string(profile - 1) + ".jpg";
+    if (awaited)
+        *awaited = daemon_file;
+    std::string moved;
+    cgi_snapshot_mutex_lock();
+    // Without a daemon reading the pipe no picture will come: nothing to wait for.
+    if (fifo_write("/tmp/stream", "snapshot::" + std::to_string(profile - 1) + "\n") == 0) {
+        int64_t deadline = monotonic_ms() + kDaemonWaitMs;
+        while (!is_regular(root_path(daemon_file)) && monotonic_ms() <= deadline)
+            sleep_ms(1);
+        if (is_regular(root_path(daemon_file)))
+            moved = move_to_private_jpeg(daemon_file);
+    }
+    cgi_snapshot_mutex_unlock();
+    return moved;
+}
 }  // namespace camcgi
 
 extern "C" int g_F_n_GenJpegCmd(unsigned char *buffer, int type, const unsigned char *payload, int payload_length)
@@ -280,17 +299,7 @@ extern "C" char *g_F_s_PemuriGetJPEG(int profile, char *path_out)
     if (!found.empty())
         moved = camcgi::move_to_private_jpeg(found);
     if (moved.empty()) {
-        std::string daemon_file = "/tmp/venc_info/snapshot/" + std::to_string(profile - 1) + ".jpg";
-        cgi_snapshot_mutex_lock();
-        // Without a daemon reading the pipe no picture will come: nothing to wait for.
-        if (fifo_write("/tmp/stream", "snapshot::" + std::to_string(profile - 1) + "\n") == 0) {
-            int64_t deadline = monotonic_ms() + kDaemonWaitMs;
-            while (!is_regular(root_path(daemon_file)) && monotonic_ms() <= deadline)
-                sleep_ms(1);
-            if (is_regular(root_path(daemon_file)))
-                moved = camcgi::move_to_private_jpeg(daemon_file);
-        }
-        cgi_snapshot_mutex_unlock();
+        moved = camcgi::daemon_snapshot(profile);
     }
     if (moved.empty())
         return nullptr;

@@ -24,4 +24,8 @@ constexpr int kJpegCmdSnapshot = 5;
 // reserved with O_EXCL, and returns that system path (empty on failure). Only such a file may be
 // deleted after it is sent.
 std::string move_to_private_jpeg(const std::string &system_path);
+// Asks the streaming daemon for a snapshot of profile (1-based) on /tmp/stream, waits up to 4 s
+// for its file under the snapshot mutex and moves it away to a private name (empty when none
+// came). awaited, when given, receives the daemon's file name.
+std::string daemon_snapshot(int profile, std::string *awaited = nullptr);
 }

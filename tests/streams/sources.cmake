@@ -6,4 +6,5 @@ set(sources
   snapshot_test.cpp
   still_image_http_test.cpp
   stream_conn_test.cpp
+  viewer_counts_test.cpp
 )
