@@ -14,6 +14,7 @@
 #include "settings/config_mng.h"
 #include "settings/onvif_profiles.h"
 #include "settings/param_cgis.h"
+#include "streams/live_cgis.h"
 
 #include <iterator>
 
@@ -195,9 +196,9 @@ const MimeRowData kCgiRows[] = {
     {"**videostatus.cgi**", nullptr, "text/plain", true, NOT_BUILT(videostatus_cgi_in), NOT_BUILT(videostatus_cgi_out), do_auth, ACCESS_VIEWER, 0},
     {"**pemurivadefault.cgi**", nullptr, "text/plain", true, NOT_BUILT(pemurivadefault_cgi_in), NOT_BUILT(pemurivadefault_cgi_out), do_auth, ACCESS_VIEWER, 0},
     {"**kvd.cgi**", nullptr, "text/plain", true, NOT_BUILT(kvd_cgi_in), NOT_BUILT(kvd_cgi_out), do_auth, ACCESS_VIEWER, 0},
-    {"**image.jpg**", nullptr, nullptr, false, NOT_BUILT(image_jpg_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**image.jpg**", nullptr, nullptr, false, image_jpg_in, nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**image.cgi**", nullptr, nullptr, false, NOT_BUILT(image_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**video.mjpg**", nullptr, nullptr, false, NOT_BUILT(video_mjpg_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**video.mjpg**", nullptr, nullptr, false, video_mjpg_in, nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**restart_stream.cgi**", nullptr, "text/plain", true, NOT_BUILT(restart_stream_cgi_in), NOT_BUILT(restart_stream_cgi_out), do_auth, ACCESS_VIEWER, 0},
     {"**stream.cgi**", nullptr, nullptr, false, NOT_BUILT(stream_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**jpegvideo.cgi**", nullptr, nullptr, false, NOT_BUILT(jpegvideo_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},

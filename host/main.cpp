@@ -6,6 +6,7 @@
 #include "host/library_dispatch.h"
 #include "host/simulated_camera.h"
 #include "platform/platform.h"
+#include "sim/encoder.h"
 
 #include <csignal>
 #include <cstdio>
@@ -44,6 +45,8 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // The library's progress lines reach a log or a test as they are written.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     PlatformOptions platform;
     platform.simulate = opt.simulate;
     platform.settings = opt.settings;
@@ -63,8 +66,13 @@ int main(int argc, char **argv)
     std::string error;
     if (!platform_start(platform, &error))
         return fail("platform start failed: " + error, 1);
-    if (opt.simulate)
+    if (opt.simulate) {
         script_simulated_camera(CAMCGI_SOURCE_DIR "/sim");
+        if (!sim_encoder_start(&error)) {
+            platform_stop();
+            return fail("simulated encoder: " + error, 1);
+        }
+    }
     if (cgi_lib_init() != 0) {
         platform_stop();
         return fail("library start failed (cgi_lib_init)", 1);
@@ -95,6 +103,7 @@ int main(int argc, char **argv)
         }
         server.close();
     }
+    sim_encoder_stop();
     cgi_lib_uninit();
     platform_stop();
     event_loop_close();

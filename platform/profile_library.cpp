@@ -241,6 +241,7 @@ extern "C" int qelt_get_profile_info(int index, VideoProfileInfo *info)
     copy_text(info->multicast, sizeof info->multicast,
               index > 0 ? nvram_safe_get("Network.RTP.R%d.ProfileNumber", index) : std::string());
     copy_text(info->name, sizeof info->name, profile_value("Appearance", index, "Name"));
+    info->profile = index;
     return 0;
 }
 

@@ -31,6 +31,7 @@ struct VideoProfileInfo {
     char roi_path[64];
     char multicast[16];
     char name[64];
+    int profile;               // the profile number this record describes
 };
 
 // The number of consecutive profiles 1, 2, ... whose Image.I0.Appearance<n>.Format holds a codec.

@@ -7,10 +7,12 @@ set(sources
   field_cipher.cpp
   fifo.cpp
   files.cpp
+  ipc_keys.cpp
   layout_color.cpp
   link_state.cpp
   login_control.cpp
   message.cpp
+  mpool_driver.cpp
   nvram_format.cpp
   nvram_listing.cpp
   nvram_profile.cpp
@@ -22,6 +24,7 @@ set(sources
   reboot.cpp
   sensor_mode.cpp
   sim_log.cpp
+  socket_marking.cpp
   syslog.cpp
   timed_io.cpp
   utc_time.cpp

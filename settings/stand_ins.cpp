@@ -56,12 +56,6 @@ void pwdgrp_cgi_out(const char *, httpd_fd *)
     not_built("pwdgrp_cgi_out");
 }
 
-int update_still_image(void)
-{
-    not_built("update_still_image");  // nothing streams still images yet
-    return 0;
-}
-
 int g_F_n_CheckM3CFecDisplayMode(const char *key, const char *value)
 {
     not_built("g_F_n_CheckM3CFecDisplayMode", key ? key : "", value);

@@ -5,5 +5,6 @@ set(sources
   http_client.cpp
   inproc_host.cpp
   session_signing.cpp
+  stream_reader.cpp
   temp_root.cpp
 )

@@ -1,0 +1,5 @@
+# Sources of sim/, one a line in alphabetical order.
+set(sources
+  encoder.cpp
+  jpeg_writer.cpp
+)

@@ -1,0 +1,10 @@
+# Sources of streams/, one a line in alphabetical order.
+set(sources
+  jpeg_source.cpp
+  live_cgis.cpp
+  mpool.cpp
+  snapshot_socket.cpp
+  still_image.cpp
+  stream_conn.cpp
+  venc_info.cpp
+)
