@@ -7,11 +7,11 @@
 #include "core/dispatch.h"
 #include "core/mime_tables_second.h"
 #include "core/reply_head.h"
-#include "core/stand_ins.h"
 #include "core/table_fill.h"
 #include "platform/nvram.h"
 #include "platform/profile_library.h"
 #include "platform/timed_io.h"
+#include "settings/profile_rules.h"
 
 #include <cctype>
 #include <cstdio>
@@ -98,7 +98,7 @@ void add_cookie_line(const httpd_fd *conn, char *extra_lines)
 extern "C" void g_S_InitialSnapshotStatus(httpd_fd * /*conn*/)
 {
     if (vg_nSnapshotStatus == 2)
-        vg_nSnapshotStatus = g_F_n_GetMaxFPSOfProfile() == 60 ? 0 : 1;
+        vg_nSnapshotStatus = g_F_n_GetMaxFPSOfProfile(0) == 60 ? 0 : 1;
 }
 
 extern "C" int g_F_n_Checkvm_sURL(const char *pattern, const char *match_text)

@@ -12,6 +12,7 @@
 #include "core/page_tree.h"
 #include "core/table_fill.h"
 #include "settings/config_mng.h"
+#include "settings/onvif_profiles.h"
 #include "settings/param_cgis.h"
 #include "streams/live_cgis.h"
 #include "streams/viewer_counts.h"
@@ -161,7 +162,7 @@ const MimeRowData kCgiRows[] = {
     {"**8021xconfig.cgi**", nullptr, "text/html", true, NOT_BUILT(IEEE8021Xconfig_cgi_in), NOT_BUILT(IEEE8021Xconfig_cgi_out), do_auth, ACCESS_SUPER, 0},
     {"**innerconfig.cgi**", nullptr, nullptr, true, innerparam_cgi_in, param_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
     {"**config.cgi**", "**param.cgi**", nullptr, true, param_cgi_in, param_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
-    {"**onvif.cgi**", nullptr, nullptr, true, NOT_BUILT(onvif_cgi_in), NOT_BUILT(onvif_cgi_out), do_param_auth, ACCESS_ADMIN, 0},
+    {"**onvif.cgi**", nullptr, nullptr, true, onvif_cgi_in, onvif_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
     {"**userdeftext.cgi**", nullptr, nullptr, true, NOT_BUILT(userdeftext_cgi_in), NOT_BUILT(userdeftext_cgi_out), do_param_auth, ACCESS_ADMIN, 0},
     {"**message.cgi**", nullptr, "text/plain", true, message_cgi_in, message_cgi_out, nullptr, 0, 0},
     {"**setparam.cgi**", nullptr, "text/plain", true, setparam_cgi_in, setparam_cgi_out, do_param_auth, ACCESS_ADMIN, 0},

@@ -32,7 +32,6 @@ set(sources
   reply_head.cpp
   request_parse.cpp
   setting_readers.cpp
-  stand_ins.cpp
   table_fill.cpp
   token_parsing.cpp
 )

@@ -56,6 +56,19 @@ std::optional<std::string> read_file(std::string_view system_path)
     return out;
 }
 
+bool write_control_file(std::string_view system_path, std::string_view data)
+{
+    int fd = ::open(root_path(system_path).c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    ssize_t n;
+    do {
+        n = ::write(fd, data.data(), data.size());
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    return n >= 0 && static_cast<size_t>(n) == data.size();
+}
+
 std::string temp_path_beside(std::string_view real_path)
 {
     unsigned char bytes[8];

@@ -16,6 +16,9 @@ std::string temp_path_beside(std::string_view real_path);
 // write and rename ("<name>.tmp" and 16 hex digits, regular files only); the number removed.
 int remove_leftover_temporaries(std::string_view system_path);
 bool append_file(std::string_view system_path, std::string_view data);
+// Writes data in one write to a control file a driver provides (a /proc entry): the file must
+// exist already, nothing is created and the write never blocks.
+bool write_control_file(std::string_view system_path, std::string_view data);
 bool remove_file(std::string_view system_path);          // rm -f: true when gone afterwards
 bool remove_tree(std::string_view system_path);          // rm -rf
 bool make_dirs(std::string_view system_path, mode_t mode = 0755);  // mkdir -p

@@ -28,5 +28,6 @@ set(sources
   syslog.cpp
   timed_io.cpp
   utc_time.cpp
+  window_checks.cpp
   wireless_scan.cpp
 )

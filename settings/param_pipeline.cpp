@@ -2,7 +2,6 @@
 // and its appliers.
 #include "camcgi/httpd.h"
 #include "core/login_sessions.h"
-#include "core/stand_ins.h"
 #include "core/table_fill.h"
 #include "platform/field_cipher.h"
 #include "platform/nvram.h"
@@ -10,6 +9,7 @@
 #include "platform/syslog.h"
 #include "settings/applier_table.h"
 #include "settings/dynamic_params.h"
+#include "settings/onvif_profiles.h"
 #include "settings/param_validators.h"
 #include "settings/pipeline.h"
 #include "settings/regex_cache.h"
@@ -109,18 +109,31 @@ extern "C" int parameter_set(httpd_fd *conn, const ParamSchemaRow *row, const ch
         return 0;
     if (check_change(key, value) == -1)
         return 0;
-    if (std::strlen(value) > kValueMax) {
-        append_set_error(errbuf, key, value);
-        return 0;
-    }
-    bool empty_allowed = value[0] == '\0' && row && row->empty_rule == CGI_VALID;
-    if (row && row->validator && !empty_allowed &&
-        row->validator(conn ? conn->stream : nullptr, value, row, key) != CGI_VALID) {
+    if (!camcgi::schema_accepts(row, key, value, conn ? conn->stream : nullptr)) {
         append_set_error(errbuf, key, value);
         return 0;
     }
     param_nvram_set(key, value);
     return 0;
+}
+
+bool schema_accepts(const ParamSchemaRow *row, const char *key, const char *value, void *ctx)
+{
+    if (!key || !value || std::strlen(value) > kValueMax)
+        return false;
+    bool empty_allowed = value[0] == '\0' && row && row->empty_rule == CGI_VALID;
+    return !row || !row->validator || empty_allowed || row->validator(ctx, value, row, key) == CGI_VALID;
+}
+
+const ParamSchemaRow *schema_row_of(const char *key)
+{
+    for (const ParamSchemaRow *row = variables; key && row && row->group; ++row) {
+        size_t group = std::strlen(row->group);
+        if (row->name && std::strncmp(key, row->group, group) == 0 && key[group] == '.' &&
+            std::strcmp(key + group + 1, row->name) == 0)
+            return row;
+    }
+    return nullptr;
 }
 
 extern "C" void update_param(httpd_fd *conn)
@@ -178,7 +191,8 @@ extern "C" void update_param(httpd_fd *conn)
         IsValidatePort(nvram_safe_get("HTTPS.Port").c_str(), 1) == CGI_INVALID)
         nvram_set("HTTPS.Enabled", "no");
     if (signed_request && video_change) {
-        for (int profile = 1; profile <= get_max_profile(); ++profile)
+        int profiles = get_max_profile();
+        for (int profile = 1; profile <= profiles; ++profile)
             g_S_UpdateONVIFParam(profile);
     }
     if (signed_request && push_hold_again)

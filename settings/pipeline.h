@@ -34,3 +34,11 @@ int parameter_change_handler(void *arg);
 int list_param(httpd_fd *conn);
 CAMCGI_EXPORT void param_file_output(const char *url, httpd_fd *conn);
 }
+
+namespace camcgi {
+// True when value may be stored under key by its schema row: short enough, and passing the row's
+// validator unless the row takes an empty value as it is. A null row checks the length only.
+bool schema_accepts(const ParamSchemaRow *row, const char *key, const char *value, void *ctx);
+// The schema row of a whole key, or null.
+const ParamSchemaRow *schema_row_of(const char *key);
+}  // namespace camcgi

@@ -9,6 +9,7 @@ set(sources
   nvram_schema_test.cpp
   nvram_test.cpp
   platform_test.cpp
+  profile_library_test.cpp
   sim_log_test.cpp
   timed_io_test.cpp
   wireless_scan_test.cpp

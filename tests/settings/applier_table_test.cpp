@@ -33,13 +33,18 @@ TEST_F(Appliers, KeysYieldTheTagsOfTheirRowsInTableOrder)
         {"Brand.ProdShortName", "Cam-B", "[UPNP_SSDP_RESTART][BONJOUR_RESTART][HOSTNAME_CHANGE]"},
         {"Time.NTP.Server", "ntp.example", "[TIME_RESTART][IPTABLES_RESTART]"},
         {"Recorder.R1.Type", "1", "[RECORDER_CHANGE][EVENT_RESTART]"},
-        {"Image.I0.Appearance.Format", "mjpeg", "[STILL_IMAGE_CHANGE]"},
-        {"Image.I0.Appearance1.Format", "mjpeg", "[STILL_IMAGE_CHANGE]"},
-        {"Image.I0.Appearance12.Resolution", "640x480", "[STILL_IMAGE_CHANGE]"},
-        {"Image.I0.Appearance1.Enabled", "no", "[MEGAMODE_CHANGE]"},  // profile 1 is on by default
-        {"IR.MaxPwmDuty", "50", "[ICR_RESTART]"},
+        {"Image.I0.Appearance.Format", "mjpeg",
+         "[DEFAULT_VIDEO_CHANGE][SPOOK_RESTART][STREAMING_RESTART][CHANGE_CODEC][STILL_IMAGE_CHANGE][CHANGE_DEFAULT_VIDEO]"},
+        {"Image.I0.Appearance1.Format", "mjpeg",
+         "[STREAMING_RESTART][SPOOK_RESTART][CHANGE_CODEC][STILL_IMAGE_CHANGE][CHANGE_DEFAULT_VIDEO]"},
+        {"Image.I0.Appearance12.Resolution", "640x480",
+         "[STREAMING_RESTART][SPOOK_RESTART][STILL_IMAGE_CHANGE][CHANGE_DEFAULT_VIDEO]"},
+        {"Image.I0.Appearance1.Enabled", "yes", "[MEGAMODE_CHANGE][CHANGE_DEFAULT_VIDEO][SPOOK_RESTART]"},
+        {"IR.MaxPwmDuty", "50", "[ICR_RESTART][IR_RESTART]"},
+        {"ImageSource.I0.Sensor.Exposure", "manual", "[EXCONTROL_RESTART]"},
         {"GB28181.Enabled", "yes", "[GB28181_CHANGE]"},
-        {"PTZ.SerDrivers.Ser0Driver", "pelco", "[SERIAL_RESTART]"},
+        {"PTZ.SerDrivers.Ser0Driver", "pelco", "[ONVIF_PTZ_CHANGE][SERIAL_RESTART]"},
+        {"Audio.A0.Enabled", "yes", "[STREAMING_RESTART][SPOOK_RESTART]"},
         {"Motion.M0.Interval", "3", "[MOTION_RESTART][MOTION_INTERVAL_RESTART]"},
         {"Motion.M0.Left", "3", "[MOTION_RESTART]"},
         {"Network.IPv6.Enabled", "yes", "[IPV6_CHANGE][CONFIG_CHANGE]"},
@@ -55,11 +60,10 @@ TEST_F(Appliers, KeysYieldTheTagsOfTheirRowsInTableOrder)
         {"Recorder.R0.Type", "1", "[EVENT_RESTART][RECORDER_CHANGE]"},
         {"EventServers.FTP.F1.Address", "ftp.example", "[IPTABLES_RESTART]"},
         {"EventServers.FTP.F1.AddressBook", "x", ""},
-        {"Image.I0.Appearance123.Enabled", "yes", ""},
+        {"Image.I0.Appearance123.Enabled", "yes", "[CHANGE_DEFAULT_VIDEO][SPOOK_RESTART]"},  // no profile switch
         {"StreamProfile.MaxGroups", "2", "[STILL_IMAGE_CHANGE]"},
-        {"MotionTracking.Enabled", "yes", ""},
+        {"MotionTracking.Enabled", "yes", "[SPOOK_RESTART]"},
         // Rows whose applier is not built yet.
-        {"Audio.A0.Enabled", "yes", ""},
         {"GuardTour.G1.Running", "yes", ""},
     };
     for (const auto &c : cases) {

@@ -1,5 +1,6 @@
 # Sources of tests/support/, one a line in alphabetical order.
 set(sources
+  fifo_reader.cpp
   host_process.cpp
   http_client.cpp
   inproc_host.cpp
