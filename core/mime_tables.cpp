@@ -11,7 +11,10 @@
 #include "core/http_auth.h"
 #include "core/page_tree.h"
 #include "core/table_fill.h"
+#include "core/upload.h"
+#include "settings/account_cgis.h"
 #include "settings/config_mng.h"
+#include "settings/firmware_cgis.h"
 #include "settings/onvif_profiles.h"
 #include "settings/param_cgis.h"
 #include "streams/live_cgis.h"
@@ -153,7 +156,7 @@ const MimeRowData kWebRows[] = {
 const MimeRowData kCgiRows[] = {
     {"**folderlist.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_Folderlist_cgi_in), NOT_BUILT(g_F_n_Folderlist_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**recordlist.cgi**", nullptr, "text/html", true, NOT_BUILT(recordlist_cgi_in), NOT_BUILT(recordlist_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**autoupdate.cgi**", nullptr, "text/html", true, NOT_BUILT(autoupdate_cgi_in), NOT_BUILT(autoupdate_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**autoupdate.cgi**", nullptr, "text/html", true, autoupdate_cgi_in, autoupdate_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**bind.cgi**", nullptr, "text/plain", true, NOT_BUILT(bind_cgi_in), NOT_BUILT(bind_cgi_out), nullptr, ACCESS_VIEWER, 0},
     {"**innerconfigptz.cgi**", nullptr, nullptr, true, innerparam_cgi_in, NOT_BUILT(ptzconfig_cgi_out), do_param_auth, ACCESS_ADMIN, 0},
     {"**getparam.cgi**", nullptr, "text/plain", true, getparam_cgi_in, getparam_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
@@ -171,23 +174,23 @@ const MimeRowData kCgiRows[] = {
     {"**test.cgi**", nullptr, "application/x-javascript", true, NOT_BUILT(test_cgi_in), NOT_BUILT(test_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**ptz.cgi**", nullptr, "text/html", true, NOT_BUILT(ptz_cgi_in), NOT_BUILT(ptz_cgi_out), do_auth, ACCESS_PTZ, 0},
     {"**fisheyectrl.cgi**", nullptr, "text/html", true, NOT_BUILT(fisheyectrl_cgi_in), NOT_BUILT(fisheyectrl_cgi_out), do_auth, ACCESS_PTZ, 0},
-    {"**querylogin.cgi**", nullptr, "text/plain", true, NOT_BUILT(querylogin_cgi_in), NOT_BUILT(querylogin_cgi_out), do_auth, ACCESS_VIEWER, 0},
-    {"**queryptzlogin.cgi**", nullptr, "text/plain", true, NOT_BUILT(queryptzlogin_cgi_in), NOT_BUILT(querylogin_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**querylogin.cgi**", nullptr, "text/plain", true, querylogin_cgi_in, querylogin_cgi_out, do_auth, ACCESS_VIEWER, 0},
+    {"**queryptzlogin.cgi**", nullptr, "text/plain", true, queryptzlogin_cgi_in, querylogin_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**virtualinput.cgi**", nullptr, "text/plain", true, NOT_BUILT(virtualinput_cgi_in), NOT_BUILT(virtualinput_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**input.cgi**", nullptr, "text/plain", true, NOT_BUILT(input_cgi_in), NOT_BUILT(input_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**output.cgi**", nullptr, "text/plain", true, NOT_BUILT(output_cgi_in), NOT_BUILT(output_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**innerusrgrp.cgi**", "**innerpwdgrp.cgi**", "text/html", true, innerparam_cgi_in, NOT_BUILT(pwdgrp_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**innerusrgrp.cgi**", "**innerpwdgrp.cgi**", "text/html", true, innerparam_cgi_in, pwdgrp_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**playwav.cgi**", nullptr, nullptr, false, NOT_BUILT(playwav_cgi_in), NOT_BUILT(playwav_cgi_out), nullptr, 0, 0},
-    {"**initialusrgrp.cgi**", "**initialpwdgrp.cgi**", "text/html", true, NOT_BUILT(initialpwdgrp_cgi_in), NOT_BUILT(initialpwdgrp_cgi_out), nullptr, 0, 0},
-    {"**usrgrp.cgi**", "**pwdgrp.cgi**", "text/html", true, NOT_BUILT(pwdgrp_cgi_in), NOT_BUILT(pwdgrp_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**initialusrgrp.cgi**", "**initialpwdgrp.cgi**", "text/html", true, initialpwdgrp_cgi_in, initialpwdgrp_cgi_out, nullptr, 0, 0},
+    {"**usrgrp.cgi**", "**pwdgrp.cgi**", "text/html", true, pwdgrp_cgi_in, pwdgrp_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**changehttpport.cgi**", nullptr, nullptr, false, NOT_BUILT(changehttpport_cgi_in), nullptr, nullptr, 0, 0},
     {"**hardfactorydefault.cgi**", nullptr, "text/html", true, NOT_BUILT(hardfactorydefault_cgi_in), NOT_BUILT(hardfactorydefault_cgi_out), do_auth, ACCESS_SUPER, 0},
     {"**factorydefault.cgi**", nullptr, "text/html", true, NOT_BUILT(factorydefault_cgi_in), NOT_BUILT(factorydefault_cgi_out), do_auth, ACCESS_SUPER, 0},
     {"**backup.cgi**", nullptr, "application/octet-stream", false, NOT_BUILT(backup_cgi_in), NOT_BUILT(backup_cgi_out), do_auth, ACCESS_SUPER, 0},
     {"**restore.cgi**", nullptr, "text/html", true, NOT_BUILT(restore_cgi_in), NOT_BUILT(restore_cgi_out), do_auth, ACCESS_SUPER, 0},
     {"**restorefile.cgi**", nullptr, "text/plain", true, NOT_BUILT(restorefile_cgi_in), NOT_BUILT(restorefile_cgi_out), do_auth, ACCESS_SUPER, 0},
-    {"**reqfwupgrade.cgi**", nullptr, "text/html", true, NOT_BUILT(pnp_firmwareupgrade_cgi_in), nullptr, do_auth, ACCESS_SUPER, 0},
-    {"**firmwareupgrade.cgi**", "**fwupgrade.cgi**", "text/html", true, NOT_BUILT(firmwareupgrade_cgi_in), NOT_BUILT(firmwareupgrade_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**reqfwupgrade.cgi**", nullptr, "text/html", true, pnp_firmwareupgrade_cgi_in, nullptr, do_auth, ACCESS_SUPER, 0},
+    {"**firmwareupgrade.cgi**", "**fwupgrade.cgi**", "text/html", true, firmwareupgrade_cgi_in, firmwareupgrade_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**reboot.cgi**", "**restart.cgi**", "text/html", true, NOT_BUILT(restart_cgi_in), NOT_BUILT(restart_cgi_out), do_auth, ACCESS_SUPER, 0},
     {"**serverreport.cgi**", nullptr, "text/plain", true, NOT_BUILT(serverreport_cgi_in), NOT_BUILT(serverreport_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**connectionlog.cgi**", nullptr, "text/plain", true, NOT_BUILT(connectionlog_cgi_in), NOT_BUILT(connectionlog_cgi_out), do_auth, ACCESS_ADMIN, 0},
@@ -201,7 +204,7 @@ const MimeRowData kCgiRows[] = {
     {"**image.cgi**", nullptr, nullptr, false, image_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**video.mjpg**", nullptr, nullptr, false, video_mjpg_in, nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**restart_stream.cgi**", nullptr, "text/plain", true, NOT_BUILT(restart_stream_cgi_in), NOT_BUILT(restart_stream_cgi_out), do_auth, ACCESS_VIEWER, 0},
-    {"**stream.cgi**", nullptr, nullptr, false, NOT_BUILT(stream_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**stream.cgi**", nullptr, nullptr, false, stream_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**jpegvideo.cgi**", nullptr, nullptr, false, jpegvideo_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**video.cgi**", nullptr, nullptr, false, video_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**videobase64.cgi**", nullptr, nullptr, false, videobase64_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
@@ -247,13 +250,13 @@ const MimeRowData kCgiRows[] = {
     {"**eventhtmldata.cgi**", nullptr, "text/html", false, NOT_BUILT(eventhtmldata_cgi_in), nullptr, nullptr, 0, 0},
     {"**eventdetectiondata.cgi**", nullptr, "text/html", false, NOT_BUILT(eventdetectiondata_cgi_in), nullptr, do_auth, ACCESS_ADMIN, 0},
     {"**ptzdc.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_QELTPTDCCGIIn), NOT_BUILT(g_S_QELTPTDCCGIOut), do_auth, ACCESS_PTZ, 0},
-    {"**encrypt.cgi**", nullptr, "text/html", false, NOT_BUILT(encrypt_cgi_in), NOT_BUILT(encrypt_cgi_out), do_auth, ACCESS_VIEWER, 0},
+    {"**encrypt.cgi**", nullptr, "text/html", false, encrypt_cgi_in, encrypt_cgi_out, do_auth, ACCESS_VIEWER, 0},
     {"**sslcertificate.cgi**", nullptr, "text/html", false, NOT_BUILT(sslcertificate_cgi_in), NOT_BUILT(sslcertificate_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**exportcert.cgi**", nullptr, "text/plain", false, NOT_BUILT(exportcert_cgi_in), NOT_BUILT(exportcert_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**exportcsr.cgi**", nullptr, "text/plain", false, NOT_BUILT(exportcsr_cgi_in), NOT_BUILT(exportcsr_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**sslcert.cgi**", nullptr, "text/html", true, NOT_BUILT(sslcert_cgi_in), NOT_BUILT(sslcert_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**uploadaudio.cgi**", nullptr, "text/html", true, NOT_BUILT(uploadaudio_cgi_in), NOT_BUILT(uploadaudio_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**uploadfile.cgi**", nullptr, "text/html", true, NOT_BUILT(uploadfile_cgi_in), NOT_BUILT(uploadfile_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**uploadaudio.cgi**", nullptr, "text/html", true, uploadaudio_cgi_in, uploadaudio_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**uploadfile.cgi**", nullptr, "text/html", true, uploadfile_cgi_in, uploadfile_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**sm.srv**", nullptr, nullptr, true, NOT_BUILT(sm_srv_in), NOT_BUILT(sm_srv_out), do_auth, ACCESS_ADMIN, 0},
     {"js/jquery-1.10.2.min.map", nullptr, "text/javascript", false, do_file_preprocess, do_file_with_thread, nullptr, 0, 0},
     {"**.ts", nullptr, nullptr, false, NOT_BUILT(do_file_ts), nullptr, nullptr, 0, 0},
@@ -288,16 +291,6 @@ MimeHandlerRow filled_row(const char *table, const MimeRowData &r)
     return true;
 }();
 }  // namespace
-
-std::span<const MimeRowData> web_handler_rows()
-{
-    return kWebRows;
-}
-
-std::span<const MimeRowData> cgi_handler_rows()
-{
-    return kCgiRows;
-}
 
 MimeHandlerRow filled_mime_row(const char *table, const MimeRowData &r, const char *no_cache_text)
 {

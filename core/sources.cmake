@@ -7,9 +7,11 @@ set(sources
   ej_handlers.cpp
   ej_parser.cpp
   escape.cpp
+  event_lists.cpp
   failed_sends.cpp
   field_cipher_abi.cpp
   file_sender.cpp
+  firmware_receive.cpp
   http_auth.cpp
   lib_init.cpp
   login_sessions.cpp
@@ -28,10 +30,12 @@ set(sources
   page_tree.cpp
   param_level.cpp
   pattern_match.cpp
+  profile_lists.cpp
   redirect_page.cpp
   reply_head.cpp
   request_parse.cpp
   setting_readers.cpp
   table_fill.cpp
   token_parsing.cpp
+  upload.cpp
 )

@@ -186,7 +186,8 @@ extern "C" int query_resolution(const char *name, int *width, int *height, int s
         return 0;
     }
     int w = 0, h = 0;
-    if (mode && strcasecmp(mode, "any") == 0 && parse_size(name, w, h)) {
+    // A codec's callers ("any", "mjpeg", ...) pass size texts as well; the empty text only names.
+    if (mode && *mode && parse_size(name, w, h)) {
         *width = w;
         *height = h;
         return 0;

@@ -1,18 +1,25 @@
 # Sources of platform/, one a line in alphabetical order.
 set(sources
+  account_validators.cpp
+  avhs_handoff.cpp
   brand_record.cpp
   clock.cpp
   command_runner.cpp
+  connection.cpp
   crypto.cpp
   field_cipher.cpp
   fifo.cpp
   files.cpp
+  firmware.cpp
+  firmware_package.cpp
+  ip_address.cpp
   ipc_keys.cpp
   layout_color.cpp
   link_state.cpp
   login_control.cpp
   message.cpp
   mpool_driver.cpp
+  networkshare.cpp
   nvram_format.cpp
   nvram_listing.cpp
   nvram_profile.cpp
@@ -26,6 +33,7 @@ set(sources
   sim_log.cpp
   socket_marking.cpp
   syslog.cpp
+  text_match.cpp
   timed_io.cpp
   utc_time.cpp
   window_checks.cpp

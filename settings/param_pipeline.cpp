@@ -74,12 +74,6 @@ bool decipher(const char *private_key, std::string &value)
     return true;
 }
 
-struct HttpsNotes {
-    bool switching_on = false;
-    bool port_changed = false;
-    int requested_port = 0;
-    int old_port = 0;
-};
 }
 
 extern "C" int param_nvram_set(const char *key, const char *value)
@@ -102,18 +96,50 @@ extern "C" int param_nvram_set(const char *key, const char *value)
     return nvram_set(key, value);
 }
 
+int set_schema_value(void *validator_context, const ParamSchemaRow *row, const char *key, const char *value,
+                     char *errbuf)
+{
+    if (!key || !value)
+        return -1;
+    if (check_change(key, value) == -1)
+        return -1;
+    if (!schema_accepts(row, key, value, validator_context)) {
+        append_set_error(errbuf, key, value);
+        return errbuf ? static_cast<int>(strnlen(errbuf, SETPARAM_RESULT_SIZE)) : 0;
+    }
+    return param_nvram_set(key, value);
+}
+
+void HttpsSwitchRule::before(const std::string &key, const std::string &value)
+{
+    if (key == "HTTPS.Enabled") {
+        std::string stored = nvram_safe_get("HTTPS.Enabled");
+        switching_on_ = strcasecmp(value.c_str(), stored.c_str()) != 0 && strcasecmp(value.c_str(), "yes") == 0;
+    } else if (key == "HTTPS.Port") {
+        requested_port_ = std::atoi(value.c_str());
+        old_port_ = std::atoi(nvram_safe_get("HTTPS.Port").c_str());
+    }
+}
+
+void HttpsSwitchRule::after(const std::string &key)
+{
+    if (key == "HTTPS.Port" && requested_port_ != old_port_ &&
+        std::atoi(nvram_safe_get("HTTPS.Port").c_str()) == requested_port_)
+        port_changed_ = true;
+    if (key == "HTTPS.Enabled" && switching_on_)
+        switching_on_ = strcasecmp(nvram_safe_get("HTTPS.Enabled").c_str(), "yes") == 0;
+}
+
+void HttpsSwitchRule::finish()
+{
+    if (switching_on_ && !port_changed_ && IsValidatePort(nvram_safe_get("HTTPS.Port").c_str(), 1) == CGI_INVALID)
+        nvram_set("HTTPS.Enabled", "no");
+}
+
 extern "C" int parameter_set(httpd_fd *conn, const ParamSchemaRow *row, const char *key, const char *value,
                              char *errbuf)
 {
-    if (!key || !value)
-        return 0;
-    if (check_change(key, value) == -1)
-        return 0;
-    if (!camcgi::schema_accepts(row, key, value, conn ? conn->stream : nullptr)) {
-        append_set_error(errbuf, key, value);
-        return 0;
-    }
-    param_nvram_set(key, value);
+    camcgi::set_schema_value(conn ? conn->stream : nullptr, row, key, value, errbuf);
     return 0;
 }
 
@@ -142,7 +168,7 @@ extern "C" void update_param(httpd_fd *conn)
     char private_key[kPrivateKeySize] = {};
     if (signed_request)
         g_F_s_GetPrivateKeyByCookie(conn->uid, private_key);
-    HttpsNotes https;
+    camcgi::HttpsSwitchRule https;
     bool video_change = false;
     bool push_hold_again = false;
 
@@ -155,13 +181,7 @@ extern "C" void update_param(httpd_fd *conn)
             continue;
         std::string value = field;
 
-        if (key == "HTTPS.Enabled") {
-            std::string stored = nvram_safe_get("HTTPS.Enabled");
-            https.switching_on = strcasecmp(value.c_str(), stored.c_str()) != 0 && strcasecmp(value.c_str(), "yes") == 0;
-        } else if (key == "HTTPS.Port") {
-            https.requested_port = std::atoi(value.c_str());
-            https.old_port = std::atoi(nvram_safe_get("HTTPS.Port").c_str());
-        }
+        https.before(key, value);
         if (signed_request) {
             if (is_ciphered_key(key) && !decipher(private_key, value)) {
                 append_set_error(setparam_result, key.c_str(), value.c_str());
@@ -180,16 +200,10 @@ extern "C" void update_param(httpd_fd *conn)
         if (key == "SMTP.MailServer1" && value.empty()) {
             sync_event_action();
         }
-        if (key == "HTTPS.Port" && https.requested_port != https.old_port &&
-            std::atoi(nvram_safe_get("HTTPS.Port").c_str()) == https.requested_port)
-            https.port_changed = true;
-        if (key == "HTTPS.Enabled" && https.switching_on)
-            https.switching_on = strcasecmp(nvram_safe_get("HTTPS.Enabled").c_str(), "yes") == 0;
+        https.after(key);
     }
 
-    if (https.switching_on && !https.port_changed &&
-        IsValidatePort(nvram_safe_get("HTTPS.Port").c_str(), 1) == CGI_INVALID)
-        nvram_set("HTTPS.Enabled", "no");
+    https.finish();
     if (signed_request && video_change) {
         int profiles = get_max_profile();
         for (int profile = 1; profile <= profiles; ++profile)

@@ -1,5 +1,7 @@
 # Sources of settings/, one a line in alphabetical order.
 set(sources
+  account_cgis.cpp
+  accounts.cpp
   applier_table.cpp
   appliers_image.cpp
   appliers_network.cpp
@@ -11,6 +13,8 @@ set(sources
   dynamic_param_remove.cpp
   dynamic_param_sync.cpp
   dynamic_param_update.cpp
+  firmware_cgis.cpp
+  firmware_sequencer.cpp
   handler_common.cpp
   handlers_image.cpp
   handlers_network.cpp
@@ -24,6 +28,7 @@ set(sources
   param_cgis.cpp
   param_listing.cpp
   param_pipeline.cpp
+  param_queue.cpp
   param_validators.cpp
   pipe_commands.cpp
   profile_rules.cpp

@@ -45,17 +45,6 @@ int g_S_GenerateOpenVPNConfig(void)
     return 0;
 }
 
-int pwdgrp_cgi_in(const char *, const char *, httpd_fd *, const char *, int)
-{
-    not_built("pwdgrp_cgi_in");
-    return CGI_FAIL;
-}
-
-void pwdgrp_cgi_out(const char *, httpd_fd *)
-{
-    not_built("pwdgrp_cgi_out");
-}
-
 int g_F_n_CheckM3CFecDisplayMode(const char *key, const char *value)
 {
     not_built("g_F_n_CheckM3CFecDisplayMode", key ? key : "", value);
@@ -84,6 +73,12 @@ int g_F_n_SetFisheyeDefault(void)
 {
     not_built("g_F_n_SetFisheyeDefault");
     return 0;
+}
+
+void sd_control(const char *command, int)
+{
+    fprintf(stderr, "Debug: sd_control is not built yet\n");
+    calls().add(std::string("sd_control ") + (command ? command : ""));
 }
 
 }  // extern "C"

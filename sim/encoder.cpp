@@ -6,7 +6,6 @@
 #include "platform/nvram.h"
 #include "platform/path_root.h"
 #include "platform/profile_library.h"
-#include "platform/sim_log.h"
 #include "sim/jpeg_writer.h"
 #include "streams/venc_info.h"
 
@@ -262,7 +261,7 @@ ProfileSize profile_size(int p)
     s.enabled = strcasecmp(nvram_safe_get("Image.I0.Appearance%d.Enabled", p).c_str(), "yes") == 0;
     s.mjpeg = strcasecmp(nvram_safe_get("Image.I0.Appearance%d.Format", p).c_str(), "mjpeg") == 0;
     query_resolution(nvram_safe_get("Image.I0.Appearance%d.Resolution", p).c_str(), &s.width, &s.height, 0, nullptr,
-                     nullptr);
+                     "mjpeg");
     s.fps = std::clamp(to_int(nvram_safe_get("Image.I0.Stream%d.FPS", p), 30), 1, 30);
     return s;
 }
@@ -307,18 +306,6 @@ int listen_unix(const std::string &system_path)
     return fd;
 }
 
-int open_fifo(const std::string &system_path)
-{
-    std::string full = root_path(system_path);
-    struct stat st;
-    if (lstat(full.c_str(), &st) == 0 && !S_ISFIFO(st.st_mode))
-        ::unlink(full.c_str());
-    if (mkfifo(full.c_str(), 0660) != 0 && errno != EEXIST)
-        return -1;
-    // Read-write, so the pipe never reads as closed between two writers.
-    return ::open(full.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-}
-
 bool read_exact(int fd, void *buf, size_t n)
 {
     size_t got = 0;
@@ -359,10 +346,8 @@ public:
         driver_.reopen();
         mpool_driver_use(&driver_);
         ctrl_fd_ = listen_unix("/tmp/venc_info/ctrl_sck");
-        stream_fd_ = open_fifo("/tmp/stream");
-        rec_fd_ = open_fifo("/tmp/snapshot_rec");
-        if (ctrl_fd_ < 0 || stream_fd_ < 0 || rec_fd_ < 0 || pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
-            return fail(error, "cannot create the encoder's sockets and pipes");
+        if (ctrl_fd_ < 0 || pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+            return fail(error, "cannot create the encoder's socket");
         frames_ = std::thread([this] { frame_loop(); });
         io_ = std::thread([this] { io_loop(); });
         return true;
@@ -385,7 +370,7 @@ public:
         if (io_.joinable())
             io_.join();
         driver_.shut();
-        for (int *fd : {&ctrl_fd_, &stream_fd_, &rec_fd_, &wake_[0], &wake_[1]})
+        for (int *fd : {&ctrl_fd_, &wake_[0], &wake_[1]})
             if (*fd >= 0) {
                 ::close(*fd);
                 *fd = -1;
@@ -473,39 +458,56 @@ private:
         VencInfo_UpdateProfileState(venc_, &st);
     }
 
-    void io_loop()
+public:
+    // A line the pipe reader heard: answered on the encoder's own thread, in order.
+    void post_line(const std::string &pipe, const std::string &line)
     {
-        std::string stream_line, rec_line;
-        for (;;) {
-            struct pollfd p[4] = {{ctrl_fd_, POLLIN, 0}, {stream_fd_, POLLIN, 0}, {rec_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-            int timeout = recording_.empty() ? -1 : 200;
-            int n = ::poll(p, 4, timeout);
-            if (n < 0 && errno != EINTR)
-                return;
-            if (p[3].revents)
-                return;
-            if (p[0].revents & POLLIN)
-                answer_control();
-            if (p[1].revents & POLLIN)
-                read_lines(stream_fd_, stream_line, [this](const std::string &l) { on_stream_line(l); });
-            if (p[2].revents & POLLIN)
-                read_lines(rec_fd_, rec_line, [this](const std::string &l) { on_recorder_line(l); });
-            record_snapshots();
+        if (pipe != "/tmp/stream" && pipe != "/tmp/snapshot_rec")
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            lines_.emplace_back(pipe, line);
         }
+        char c = 0;
+        ssize_t n = ::write(wake_[1], &c, 1);
+        (void)n;
     }
 
-    template <typename Fn>
-    void read_lines(int fd, std::string &partial, Fn on_line)
+private:
+    // Whether the stop was asked; pending lines are taken over into taken.
+    bool take_lines(std::vector<std::pair<std::string, std::string>> &taken)
     {
-        char buf[1024];
-        ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0) {
-            partial.append(buf, static_cast<size_t>(n));
-            size_t nl;
-            while ((nl = partial.find('\n')) != std::string::npos) {
-                on_line(partial.substr(0, nl));
-                partial.erase(0, nl + 1);
+        char buf[64];
+        while (::read(wake_[0], buf, sizeof buf) > 0) {
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        taken.swap(lines_);
+        return stopping_;
+    }
+
+    void io_loop()
+    {
+        std::vector<std::pair<std::string, std::string>> taken;
+        for (;;) {
+            struct pollfd p[2] = {{ctrl_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            int timeout = recording_.empty() ? -1 : 200;
+            int n = ::poll(p, 2, timeout);
+            if (n < 0 && errno != EINTR)
+                return;
+            if (p[1].revents) {
+                taken.clear();
+                if (take_lines(taken))
+                    return;
+                for (const auto &[pipe, line] : taken) {
+                    if (pipe == "/tmp/stream")
+                        on_stream_line(line);
+                    else
+                        on_recorder_line(line);
+                }
             }
+            if (p[0].revents & POLLIN)
+                answer_control();
+            record_snapshots();
         }
     }
 
@@ -521,7 +523,6 @@ private:
                               quality_of(n + 1), ++snapshots_);
             return;
         }
-        sim_log("stream.log", line);
     }
 
     void on_recorder_line(const std::string &line)
@@ -587,12 +588,13 @@ private:
 
     SimPoolDriver &driver_ = pool_driver();
     VencInfoHandle *venc_ = nullptr;
-    int ctrl_fd_ = -1, stream_fd_ = -1, rec_fd_ = -1;
+    int ctrl_fd_ = -1;
     int wake_[2] = {-1, -1};
     std::thread frames_, io_;
     std::mutex mutex_;
     std::condition_variable wake_cv_;
     bool stopping_ = false;
+    std::vector<std::pair<std::string, std::string>> lines_;  // posted lines, under mutex_
     uint64_t snapshots_ = 0;       // io thread only
     std::set<int> recording_;      // io thread only
     int64_t last_record_ms_ = 0;
@@ -600,11 +602,13 @@ private:
 };
 
 std::unique_ptr<SimEncoder> g_encoder;
+std::mutex g_encoder_mutex;  // the pipe reader's thread posts while the host's thread starts and stops
 
 }  // namespace
 
 bool sim_encoder_start(std::string *error)
 {
+    std::lock_guard<std::mutex> lock(g_encoder_mutex);
     if (g_encoder)
         return true;
     auto encoder = std::make_unique<SimEncoder>();
@@ -614,10 +618,20 @@ bool sim_encoder_start(std::string *error)
     return true;
 }
 
+void sim_encoder_pipe_line(const std::string &pipe, const std::string &line)
+{
+    std::lock_guard<std::mutex> lock(g_encoder_mutex);
+    if (g_encoder)
+        g_encoder->post_line(pipe, line);
+}
+
 void sim_encoder_stop()
 {
-    if (!g_encoder)
-        return;
-    g_encoder->stop();
-    g_encoder.reset();
+    std::unique_ptr<SimEncoder> encoder;
+    {
+        std::lock_guard<std::mutex> lock(g_encoder_mutex);
+        encoder = std::move(g_encoder);
+    }
+    if (encoder)
+        encoder->stop();
 }

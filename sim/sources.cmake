@@ -2,4 +2,5 @@
 set(sources
   encoder.cpp
   jpeg_writer.cpp
+  streaming_daemon.cpp
 )

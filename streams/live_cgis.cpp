@@ -137,6 +137,20 @@ void take_over(httpd_fd *conn)
     cgi_mutex_unlock();
 }
 
+// The library's copy of a handed-over socket: closed through its stream when it has one.
+void close_own_copy(httpd_fd *conn)
+{
+    cgi_mutex_lock();
+    if (conn->stream)
+        fclose(conn->stream);
+    else if (conn->fd >= 0)
+        ::close(conn->fd);
+    conn->stream = nullptr;
+    conn->fd = -1;
+    conn->taken_over = 1;
+    cgi_mutex_unlock();
+}
+
 // The profile's snapshot, or one of the given size at quality 90, moved to a name of our own.
 std::string take_snapshot(const SnapshotChoice &choice)
 {
@@ -301,6 +315,17 @@ extern "C" int jpegvideo_cgi_in(const char *method, const char *url, httpd_fd *c
     return CGI_DONE;
 }
 
+extern "C" int stream_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *, int content_length)
+{
+    cgi_in(method, url, conn, content_length, "stream.cgi");
+    int n = key_number(get_cgi("profile"));
+    int profile = n >= 1 && n <= get_max_profile() ? n : 1;
+    g_S_SendHTTPSpookData(conn->fd, profile, 10, 4);
+    close_own_copy(conn);
+    init_cgi(nullptr);
+    return CGI_DONE;
+}
+
 extern "C" int imagesize_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *,
                                 int content_length)
 {
@@ -321,8 +346,9 @@ extern "C" void imagesize_cgi_out(const char *, httpd_fd *conn)
         codec = nvram_safe_get("Image.I0.Appearance.Format");
     }
     int width = 0, height = 0;
+    // Without a codec the table knows names only; a size text stands for itself.
     query_resolution(resolution.c_str(), &width, &height, standard,
-                     nvram_safe_get("Properties.Hardware.Version").c_str(), codec.c_str());
+                     nvram_safe_get("Properties.Hardware.Version").c_str(), codec.empty() ? "any" : codec.c_str());
     if (width == 0 && height == 0) {
         width = 320;
         height = 240;

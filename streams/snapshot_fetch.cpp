@@ -1,5 +1,6 @@
 #include "streams/snapshot_fetch.h"
 
+#include "platform/avhs_handoff.h"
 #include "platform/path_root.h"
 #include "platform/timed_io.h"
 #include "streams/snapshot_socket.h"
@@ -69,6 +70,12 @@ void send_snapshot(int fd, const std::string &system_path)
     ::close(file);
 }
 }  // namespace
+
+extern "C" int g_S_SendHTTPSpookData(int client, int profile, int type, int kind)
+{
+    return camcgi::send_avhs_request(client, static_cast<uint32_t>(profile), static_cast<uint32_t>(kind),
+                                     static_cast<uint32_t>(type));
+}
 
 extern "C" int g_F_n_IsIntStr(const char *text)
 {

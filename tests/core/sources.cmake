@@ -4,9 +4,11 @@ set(sources
   dispatch_second_test.cpp
   dispatch_test.cpp
   escape_test.cpp
+  event_lists_test.cpp
   exports_test.cpp
   field_cipher_abi_test.cpp
   file_sender_test.cpp
+  firmware_receive_test.cpp
   http_auth_test.cpp
   lib_init_test.cpp
   login_sessions_test.cpp
@@ -19,6 +21,7 @@ set(sources
   page_tree_test.cpp
   param_level_test.cpp
   pattern_match_test.cpp
+  profile_lists_test.cpp
   redirect_page_test.cpp
   request_parse_test.cpp
   second_flavour_http_test.cpp
@@ -26,4 +29,6 @@ set(sources
   signed_requests_test.cpp
   template_engine_test.cpp
   token_parsing_test.cpp
+  upload_http_test.cpp
+  upload_test.cpp
 )

@@ -1,5 +1,6 @@
 # Sources of tests/settings/, one a line in alphabetical order.
 set(sources
+  account_http_test.cpp
   applier_table_test.cpp
   appliers_image_test.cpp
   appliers_network_test.cpp
@@ -7,6 +8,8 @@ set(sources
   change_tags_test.cpp
   default_stream_test.cpp
   dynamic_params_test.cpp
+  firmware_http_test.cpp
+  firmware_sequencer_test.cpp
   handlers_host_test.cpp
   handlers_image_test.cpp
   handlers_network_test.cpp
@@ -21,6 +24,7 @@ set(sources
   param_cgis_test.cpp
   param_http_test.cpp
   param_pipeline_test.cpp
+  param_queue_test.cpp
   param_validators_test.cpp
   pipe_commands_test.cpp
   profile_rules_test.cpp

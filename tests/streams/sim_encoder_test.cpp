@@ -1,5 +1,6 @@
 // The simulated encoder as the library meets it: the control socket's pictures, the streaming
 // daemon's snapshot lines and the snapshot recorder.
+#include "host/simulated_camera.h"
 #include "platform/fifo.h"
 #include "platform/path_root.h"
 #include "platform/platform.h"
@@ -40,13 +41,17 @@ protected:
         PlatformOptions options;
         options.root = root.dir();
         options.simulate = true;
+        options.product_file = CAMCGI_SOURCE_DIR "/sim/products/MD8563.txt";  // profile 3 is MJPEG 640x480
         ASSERT_TRUE(platform_start(options));
         std::string error;
         ASSERT_TRUE(sim_encoder_start(&error)) << error;
+        // The simulated camera's one reader of the daemons' pipes hands the encoder its lines.
+        ASSERT_TRUE(start_simulated_pipes(CAMCGI_SOURCE_DIR "/sim", &error, sim_encoder_pipe_line)) << error;
     }
     void TearDown() override
     {
         camcgi::stop_still_image_streams();
+        stop_simulated_pipes();
         sim_encoder_stop();
         platform_stop();
     }
@@ -80,7 +85,7 @@ TEST_F(ThreadsSimEncoder, ControlSocketAnswersAPictureOfTheProfileOrTheAskedSize
     }
 }
 
-TEST_F(ThreadsSimEncoder, SnapshotLinesOfTheStreamPipeGetTheProfilesPictureOthersAreLogged)
+TEST_F(ThreadsSimEncoder, SnapshotLinesOfTheStreamPipeGetTheProfilesPictureAllAreLogged)
 {
     char path[kSnapshotPathSize];
     ASSERT_EQ(g_F_s_PemuriGetJPEG(3, path), path);  // "snapshot::2" for profile 3
@@ -88,10 +93,12 @@ TEST_F(ThreadsSimEncoder, SnapshotLinesOfTheStreamPipeGetTheProfilesPictureOther
     EXPECT_EQ(jpeg_dimensions(jpeg.substr(0, jpeg.size() - 120)), std::make_pair(640, 480));
     ASSERT_EQ(fifo_write("/tmp/stream", "reconfig\n"), 0);
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (slurp(root.path("/.sim/stream.log")).find("reconfig") == std::string::npos &&
+    while (slurp(root.path("/.sim/messages.log")).find("/tmp/stream reconfig\n") == std::string::npos &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(slurp(root.path("/.sim/stream.log")), "reconfig\n");
+    std::string log = slurp(root.path("/.sim/messages.log"));
+    EXPECT_NE(log.find("/tmp/stream snapshot::2\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("/tmp/stream reconfig\n"), std::string::npos) << log;
 }
 
 TEST_F(ThreadsSimEncoder, TheSnapshotLoopSendsTheRecordersPicturesAsMultipart)

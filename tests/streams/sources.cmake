@@ -1,6 +1,7 @@
 # Sources of tests/streams/, one a line in alphabetical order.
 set(sources
   jpeg_source_test.cpp
+  live_cgis_http_test.cpp
   mpool_test.cpp
   sim_encoder_test.cpp
   snapshot_test.cpp

@@ -4,6 +4,7 @@ set(sources
   host_process.cpp
   http_client.cpp
   inproc_host.cpp
+  kirop_client.cpp
   session_signing.cpp
   stream_reader.cpp
   temp_root.cpp
