@@ -230,10 +230,7 @@ extern "C" char *g_F_s_SendSnapshotCmd(const unsigned char payload[16], char *pa
 
 extern "C" char *g_F_s_GetProfileSnapshot(int profile, char *path_out, int *width_out, int *height_out)
 {
-    static std::once_flag once;
-    static int bound = 0;
-    std::call_once(once, [] { bound = get_max_profile() + 1; });
-    if (profile < 1 || profile > bound)
+    if (profile < 1 || profile > get_max_profile() + 1)
         return nullptr;
     unsigned char payload[16];
     request_payload(payload, profile - 1, 0, 0, 90);

@@ -41,6 +41,7 @@ protected:
         PlatformOptions options;
         options.root = root.dir();
         options.simulate = true;
+        options.product_file = CAMCGI_SOURCE_DIR "/sim/products/MD8563.txt";  // three video profiles
         ASSERT_TRUE(platform_start(options));
     }
     void TearDown() override

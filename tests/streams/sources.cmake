@@ -4,6 +4,7 @@ set(sources
   live_cgis_http_test.cpp
   mpool_test.cpp
   sim_encoder_test.cpp
+  snapshot_fetch_test.cpp
   snapshot_test.cpp
   still_image_http_test.cpp
   stream_conn_test.cpp
