@@ -76,20 +76,6 @@ void copy_text(char (&dst)[N], const std::string &src)
     dst[n] = '\0';
 }
 
-std::string peer_text(int fd)
-{
-    struct sockaddr_storage addr = {};
-    socklen_t len = sizeof addr;
-    char text[INET6_ADDRSTRLEN] = {};
-    if (getpeername(fd, reinterpret_cast<struct sockaddr *>(&addr), &len) != 0)
-        return {};
-    if (addr.ss_family == AF_INET)
-        inet_ntop(AF_INET, &reinterpret_cast<struct sockaddr_in *>(&addr)->sin_addr, text, sizeof text);
-    else if (addr.ss_family == AF_INET6)
-        inet_ntop(AF_INET6, &reinterpret_cast<struct sockaddr_in6 *>(&addr)->sin6_addr, text, sizeof text);
-    return text;
-}
-
 bool is_mjpeg(int profile)
 {
     return strcasecmp(nvram_safe_get("Image.I0.Appearance%d.Format", profile).c_str(), "mjpeg") == 0;
@@ -343,6 +329,40 @@ void snapshot_recorder(const char *word, int profile)
 StreamKind still_image_kind;
 std::atomic<int> still_image_running{0};
 
+std::string stream_peer_text(int fd)
+{
+    struct sockaddr_storage addr = {};
+    socklen_t len = sizeof addr;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (getpeername(fd, reinterpret_cast<struct sockaddr *>(&addr), &len) != 0)
+        return {};
+    if (addr.ss_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<struct sockaddr_in *>(&addr)->sin_addr, text, sizeof text);
+    else if (addr.ss_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<struct sockaddr_in6 *>(&addr)->sin6_addr, text, sizeof text);
+    return text;
+}
+
+int read_picture_file(const std::string &native_path, JpegFrame *frame)
+{
+    int fd = ::open(native_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return -1;
+    int got = 0;
+    while (got < frame->capacity) {
+        ssize_t n = ::read(fd, frame->data + got, static_cast<size_t>(frame->capacity - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<int>(n);
+    }
+    ::close(fd);
+    frame->length = got;
+    return got;
+}
+
+
 int send_data(StillImageConn *conn, const void *bytes, int length, int enable)
 {
     return stream_append(conn, bytes, length, enable != 0);
@@ -486,7 +506,7 @@ extern "C" int add_still_image(int fd, FILE *stream, int mode, char *resolution,
     if (fd < 0 || mode < kStillSingle || mode > kStillSnapshotLoop)
         return -1;
     still_image_running.store(1, std::memory_order_release);
-    std::string peer = peer_text(fd);
+    std::string peer = stream_peer_text(fd);
     int write_timeout = still_write_timeout(timeout_ms);
     if (check_exist_conn(fd, stream)) {
         printf("check_exist_conn %d\n", fd);
@@ -660,27 +680,6 @@ int newest_in(const std::string &folder)
     return 0;
 }
 
-// Reads the file into the frame up to its capacity; the frame is the bytes read.
-bool read_frame(const std::string &path, JpegFrame *frame)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        printf("do_file : open %s fail\n", path.c_str());
-        return false;
-    }
-    int got = 0;
-    while (got < frame->capacity) {
-        ssize_t n = ::read(fd, frame->data + got, static_cast<size_t>(frame->capacity - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<int>(n);
-    }
-    ::close(fd);
-    frame->length = got;
-    return got > 0;
-}
 }  // namespace
 
 extern "C" int g_F_n_GetSnapshot(int profile, JpegFrame *frame)
@@ -719,5 +718,8 @@ extern "C" int g_F_n_GetSnapshot(int profile, JpegFrame *frame)
                 return -2;
         }
     }
-    return read_frame(path, frame) ? 0 : -2;
+    int got = read_picture_file(path, frame);
+    if (got < 0)
+        printf("do_file : open %s fail\n", path.c_str());
+    return got > 0 ? 0 : -2;
 }

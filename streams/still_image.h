@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // 0 single JPEG, 1 MJPEG, 2 script push, 3 snapshot-folder loop.
 enum StillImageMode { kStillSingle = 0, kStillMjpeg = 1, kStillScript = 2, kStillSnapshotLoop = 3 };
@@ -56,6 +57,12 @@ void drop_conn(StillImageConn *conn);
 // The library's unload: every producer and source thread ends and every client is dropped,
 // while the host's loop is still open.
 void stop_still_image_streams();
+
+// The peer address of a client socket as text; empty when unknown.
+std::string stream_peer_text(int fd);
+// Reads the file (native path) into the frame up to its capacity; the frame is the bytes read.
+// The bytes read, or -1 when the file cannot be opened.
+int read_picture_file(const std::string &native_path, JpegFrame *frame);
 
 // The write time-out a client asked for: digits only, within 1..5,000 ms; else 1,000.
 int still_write_timeout(const char *text);

@@ -75,46 +75,10 @@ void copy_text(char (&dst)[N], const char *src)
     std::snprintf(dst, N, "%s", src ? src : "");
 }
 
-std::string peer_text(int fd)
-{
-    struct sockaddr_storage addr = {};
-    socklen_t len = sizeof addr;
-    char text[INET6_ADDRSTRLEN] = {};
-    if (getpeername(fd, reinterpret_cast<struct sockaddr *>(&addr), &len) != 0)
-        return {};
-    if (addr.ss_family == AF_INET)
-        inet_ntop(AF_INET, &reinterpret_cast<struct sockaddr_in *>(&addr)->sin_addr, text, sizeof text);
-    else if (addr.ss_family == AF_INET6)
-        inet_ntop(AF_INET6, &reinterpret_cast<struct sockaddr_in6 *>(&addr)->sin6_addr, text, sizeof text);
-    return text;
-}
-
 // Profiles 1..n take the top slots, one each, counted down from the last.
 int profile_count()
 {
     return std::clamp(to_int(nvram_safe_get("StreamProfile.MaxGroups")) + 1, 1, kStillJpegSlots - 1);
-}
-
-// Reads the file into the frame up to its capacity; the frame is the bytes read.
-bool read_into(const std::string &system_path, JpegFrame *frame)
-{
-    int fd = ::open(root_path(system_path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        printf("[STILL_JPEG] g_F_n_GetOneJPEG : open %s fail\n", system_path.c_str());
-        return false;
-    }
-    int got = 0;
-    while (got < frame->capacity) {
-        ssize_t n = ::read(fd, frame->data + got, static_cast<size_t>(frame->capacity - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<int>(n);
-    }
-    ::close(fd);
-    frame->length = got;
-    return got > 0;
 }
 
 // One picture to every client of the job's index whose interval has passed.
@@ -241,9 +205,11 @@ extern "C" int g_F_n_GetOneJPEG(int profile, char *resolution, JpegFrame *frame)
         printf("[STILL_JPEG] g_F_n_GetOneJPEG : open %s fail\n", path);
         return -2;
     }
-    bool ok = read_into(mine, frame);
+    int bytes = read_picture_file(root_path(mine), frame);
+    if (bytes < 0)
+        printf("[STILL_JPEG] g_F_n_GetOneJPEG : open %s fail\n", mine.c_str());
     ::unlink(root_path(mine).c_str());
-    return ok ? 0 : -2;
+    return bytes > 0 ? 0 : -2;
 }
 
 extern "C" void *g_S_GetJpegLoop(void *arg)
@@ -376,7 +342,7 @@ extern "C" int g_F_n_AddStillJpeg(int fd, FILE *stream, int profile, char *resol
         return -1;
     }
     auto conn = std::make_unique<StillJpegConn>();
-    std::string peer = peer_text(fd);
+    std::string peer = stream_peer_text(fd);
     std::lock_guard<std::mutex> lock(still_jpeg_kind.mutex);
     if (stream_listed_locked(still_jpeg_kind, fd, stream))
         return 0;
