@@ -376,7 +376,7 @@ TEST_F(ThreadsLiveCgisHttp, TheTwentyFirstSnapshotStreamClientIsRefused)
     auto r = get("/jpegvideo.cgi?resolution=320x240");
     ASSERT_TRUE(r);
     EXPECT_NE(r->body.find(kBusyText), std::string::npos) << r->body.substr(0, 200);
-    EXPECT_NE(host.output().find("[STILL_JPEG] Service is Full (20)"), std::string::npos);
+    EXPECT_TRUE(wait_until([&] { return host.output().find("[STILL_JPEG] Service is Full (20)") != std::string::npos; }));
 }
 
 TEST_F(ThreadsLiveCgisHttp, ViewerCountsShowInMessageCgiAndFollowStillImageClients)
