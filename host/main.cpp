@@ -7,9 +7,10 @@
 #include "host/simulated_camera.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "sim/camera_tools.h"
 #include "sim/encoder.h"
-#include "streams/viewer_counts.h"
 #include "sim/streaming_daemon.h"
+#include "streams/viewer_counts.h"
 
 #include <csignal>
 #include <cstdio>
@@ -68,12 +69,15 @@ int main(int argc, char **argv)
     if (!platform_start(platform, &error))
         return fail("platform start failed: " + error, 1);
     SimStreamingDaemon streaming_daemon;
+    SimCameraTools camera_tools;
     if (opt.simulate) {
         script_simulated_camera(CAMCGI_SOURCE_DIR "/sim");
         provide_firmware_test_key(CAMCGI_SOURCE_DIR "/sim");
+        camera_tools.start();
         if (!streaming_daemon.start(&error))
             fprintf(stderr, "camcgi-host: warning: %s\n", error.c_str());
         if (!sim_encoder_start(&error)) {
+            camera_tools.stop();
             streaming_daemon.stop();
             platform_stop();
             return fail("simulated encoder: " + error, 1);
@@ -81,6 +85,7 @@ int main(int argc, char **argv)
         // The encoder answers the snapshot lines the one reader of the daemons' pipes hears.
         if (opt.simulated_pipes && !start_simulated_pipes(CAMCGI_SOURCE_DIR "/sim", &error, sim_encoder_pipe_line)) {
             sim_encoder_stop();
+            camera_tools.stop();
             streaming_daemon.stop();
             platform_stop();
             return fail("the simulated camera's pipes: " + error, 1);
@@ -88,6 +93,7 @@ int main(int argc, char **argv)
     }
     clock_skip_sleeps(opt.fast_waits);
     if (cgi_lib_init() != 0) {
+        camera_tools.stop();
         stop_simulated_pipes();
         sim_encoder_stop();
         streaming_daemon.stop();
@@ -125,6 +131,7 @@ int main(int argc, char **argv)
     stop_simulated_pipes();
     sim_encoder_stop();
     cgi_lib_uninit();
+    camera_tools.stop();
     streaming_daemon.stop();
     platform_stop();
     event_loop_close();

@@ -39,11 +39,6 @@ int generate_pass_from_mac(void)
     return 0;
 }
 
-int g_S_GenerateOpenVPNConfig(void)
-{
-    not_built("g_S_GenerateOpenVPNConfig");
-    return 0;
-}
 
 int g_F_n_CheckM3CFecDisplayMode(const char *key, const char *value)
 {

@@ -3,7 +3,6 @@
 #include "platform/files.h"
 #include "platform/nvram.h"
 #include "platform/path_root.h"
-#include "platform/timed_io.h"
 
 #include <cerrno>
 #include <cctype>
@@ -272,31 +271,9 @@ extern "C" int message_retrieve(int /*fd*/, FILE *out)
         text += std::string("INPUT=") + (closed_state("Input.I0.Active") ? "Active" : "Inactive") + "\n";
         text += std::string("OUTPUT=") + (closed_state("Output.O0.Active") ? "Active" : "Inactive") + "\n";
     }
-    if (out)
+    if (out) {
         fwrite(text.data(), 1, text.size(), out);
-    return 0;
-}
-
-extern "C" int message_cgi_in(const char *, const char *, httpd_fd *, const char *, int)
-{
-    return CGI_DONE;
-}
-
-extern "C" void message_cgi_out(const char *, httpd_fd *conn)
-{
-    if (conn->stream) {
-        message_retrieve(conn->fd, conn->stream);
-        fflush(conn->stream);
-        return;
+        fflush(out);
     }
-    // Without the host's stream the same text goes straight to the socket.
-    char *buf = nullptr;
-    size_t size = 0;
-    FILE *mem = open_memstream(&buf, &size);
-    if (!mem)
-        return;
-    message_retrieve(conn->fd, mem);
-    fclose(mem);
-    write_with_timeout(conn->fd, buf, static_cast<int>(size), 1000);
-    free(buf);
+    return 0;
 }

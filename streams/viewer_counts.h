@@ -2,7 +2,7 @@
 // /tmp/message pipe, which the library owns: one reader thread keeps them, mirrors the counts
 // into status keys and small files, and message.cgi reports them.
 #pragma once
-#include "camcgi/httpd.h"
+#include "camcgi/export.h"
 
 #include <cstdio>
 
@@ -16,10 +16,6 @@ int message_retrieve(int fd, FILE *out);
 void write_file(const char *path, const char *mode, const void *bytes, int length);
 // The first decimal number in the file (system path); 0 when missing or without one.
 int get_file_count(const char *path);
-
-int message_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *authorization,
-                   int content_length);
-void message_cgi_out(const char *path, httpd_fd *conn);
 }
 
 namespace camcgi {
