@@ -22,7 +22,6 @@ set(sources
   login_control.cpp
   message.cpp
   mpool_driver.cpp
-  networkshare.cpp
   nvram_format.cpp
   nvram_listing.cpp
   nvram_profile.cpp
@@ -37,6 +36,7 @@ set(sources
   sensor_mode.cpp
   sim_log.cpp
   socket_marking.cpp
+  storage_media.cpp
   syslog.cpp
   system_time.cpp
   text_match.cpp

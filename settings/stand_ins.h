@@ -20,9 +20,6 @@ int g_F_n_CheckHi3519FecResolution(void);
 int g_F_n_SetFisheyeDefault(void);
 // The MAC-derived account: its password made from the MAC address.
 int generate_pass_from_mac(void);
-// SD card: "umount" or "mount" the card (the upgrade's recovery remounts it); recorded as
-// "sd_control <command>".
-void sd_control(const char *command, int unused);
 }
 
 // The stand-ins called so far, in order ("name", or "name key value" for the dewarp checks),
