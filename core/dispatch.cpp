@@ -6,6 +6,7 @@
 #include "core/page_path.h"
 #include "core/page_tree.h"
 #include "core/reply_head.h"
+#include "core/row_search.h"
 #include "core/table_fill.h"
 #include "platform/nvram.h"
 
@@ -17,17 +18,6 @@ namespace camcgi {
 
 namespace {
 constexpr size_t kPathSize = 256;
-
-MimeHandlerRow *find_row(MimeHandlerRow *table, const char *text, int try_alternative)
-{
-    for (MimeHandlerRow *row = table; row->pattern && row->pattern[0]; ++row) {
-        if (match(row->pattern, text))
-            return row;
-        if (try_alternative && row->alt_pattern && match(row->alt_pattern, text))
-            return row;
-    }
-    return nullptr;
-}
 
 bool is_playback_url(const char *url)
 {
@@ -92,7 +82,7 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
         return 404;  // no row names a path this long
 
     MimeHandlerRow *table = is_page_path(match_text) ? web_table : cgi_table;
-    MimeHandlerRow *row = find_row(table, match_text, try_alternative);
+    MimeHandlerRow *row = find_table_row(table, match_text, try_alternative);
     if (!row)
         return 404;
     // A row whose handler is not built yet keeps its place, so no later row answers for it.
@@ -136,7 +126,7 @@ int check_page_access(const char *page, const char *url, httpd_fd *conn, const c
     char match_text[kPathSize] = {};
     MimeHandlerRow *row = nullptr;
     if (dispatch_match_text(page, match_text, sizeof match_text))
-        row = find_row(is_page_path(match_text) ? mime_web_handlers : mime_handlers, match_text, 1);
+        row = find_table_row(is_page_path(match_text) ? mime_web_handlers : mime_handlers, match_text, 1);
     // No row serves the name, or it names no file of the page tree: answered as missing.
     if (!row || camcgi::not_built(row->output) || !page_path_confined(match_text) || page_file_refused(match_text)) {
         handle_httpd_response_code(conn, 404);

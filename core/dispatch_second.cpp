@@ -7,6 +7,7 @@
 #include "core/dispatch.h"
 #include "core/mime_tables_second.h"
 #include "core/reply_head.h"
+#include "core/row_search.h"
 #include "core/stand_ins.h"
 #include "core/table_fill.h"
 #include "platform/nvram.h"
@@ -38,6 +39,17 @@ bool contains(const char *text, const char *word)
 MimeHandlerRow *find_row(MimeHandlerRow *table, const char *text, int try_alternative, int &profile)
 {
     profile = 0;
+    if (const RowSearch *search = prepared_row_search(table)) {
+        size_t first = search->find(text, try_alternative != 0);
+        // Only the rows that offer custom URLs can take a text their patterns do not.
+        for (uint16_t i : search->marked_rows()) {
+            if (i >= first)
+                break;
+            if ((profile = g_F_n_Checkvm_sURL(table[i].pattern, text)) > 0)
+                return table + i;
+        }
+        return first < search->rows() ? table + first : nullptr;
+    }
     for (MimeHandlerRow *row = table; row->pattern && row->pattern[0]; ++row) {
         if (match(row->pattern, text))
             return row;
@@ -100,9 +112,16 @@ extern "C" void g_S_InitialSnapshotStatus(httpd_fd * /*conn*/)
         vg_nSnapshotStatus = g_F_n_GetMaxFPSOfProfile() == 60 ? 0 : 1;
 }
 
+bool camcgi::offers_custom_urls(const MimeHandlerRow &row)
+{
+    return row.pattern && strcasecmp(row.pattern, "video/mjpg.cgi**") == 0;
+}
+
 extern "C" int g_F_n_Checkvm_sURL(const char *pattern, const char *match_text)
 {
-    if (!pattern || !match_text || strcasecmp(pattern, "video/mjpg.cgi**") != 0)
+    MimeHandlerRow row{};
+    row.pattern = pattern;
+    if (!match_text || !offers_custom_urls(row))
         return 0;
     int profiles = get_max_profile();
     for (int n = 1; n <= profiles; ++n) {

@@ -31,6 +31,7 @@ set(sources
   redirect_page.cpp
   reply_head.cpp
   request_parse.cpp
+  row_search.cpp
   setting_readers.cpp
   stand_ins.cpp
   table_fill.cpp

@@ -21,6 +21,7 @@ set(sources
   pattern_match_test.cpp
   redirect_page_test.cpp
   request_parse_test.cpp
+  row_search_test.cpp
   second_flavour_http_test.cpp
   setting_readers_test.cpp
   signed_requests_test.cpp
