@@ -5,38 +5,163 @@
 #include "platform/timed_io.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <strings.h>
-#include <unordered_map>
 #include <vector>
 
 namespace camcgi {
 
 namespace {
-struct KeyTable {
-    size_t capacity = 0;
-    std::vector<std::pair<char *, char *>> pairs;
-    std::unordered_map<std::string_view, size_t> index;
-    std::vector<std::unique_ptr<char[]>> owned;  // the parsed texts the pairs point into
+struct Pair {
+    char *name;
+    char *value;
 };
 
-std::unique_ptr<KeyTable> g_table;
+// An index slot: the name's hash and the pair's place plus one (0 for an empty slot).
+struct Slot {
+    uint32_t hash;
+    uint32_t pair;
+};
 
-// Each parse works on a copy of its own, so the caller may reuse the text (post_buf) for
-// the next parse without leaving earlier pairs pointing at overwritten bytes.
-char *own_copy(KeyTable &t, const char *s)
+// The memory of one parse, one allocation: the first parse's holds the table itself, its pairs
+// and its index, then every parse's holds its own copy of the parsed text.
+struct Block {
+    Block *next;
+};
+
+struct KeyTable {
+    Block *blocks;  // the first block holds this table
+    size_t capacity;
+    size_t count;
+    size_t mask;  // index slots - 1
+    Pair *pairs;
+    Slot *slots;
+};
+
+KeyTable *g_table = nullptr;
+
+constexpr size_t align_up(size_t n, size_t a)
 {
-    size_t n = std::strlen(s) + 1;
-    t.owned.push_back(std::make_unique<char[]>(n));
-    std::memcpy(t.owned.back().get(), s, n);
-    return t.owned.back().get();
+    return (n + a - 1) / a * a;
+}
+
+uint32_t name_hash(const char *s, size_t len)
+{
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ len;
+    for (; len >= 8; s += 8, len -= 8) {
+        uint64_t w;
+        std::memcpy(&w, s, 8);
+        h = (h ^ w) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, s, len);
+    h = (h ^ w) * 0xc4ceb9fe1a85ec53ull;
+    return static_cast<uint32_t>(h ^ (h >> 29));
+}
+
+// The slot of name, or the empty slot where it would go.
+Slot &slot_of(KeyTable &t, const char *name, uint32_t hash)
+{
+    for (size_t i = hash & t.mask;; i = (i + 1) & t.mask) {
+        Slot &s = t.slots[i];
+        if (!s.pair || (s.hash == hash && std::strcmp(t.pairs[s.pair - 1].name, name) == 0))
+            return s;
+    }
+}
+
+// The first pair with a name wins; pairs beyond the table's capacity are dropped.
+void store_pair(KeyTable &t, char *name, size_t name_len, char *value)
+{
+    uint32_t hash = name_hash(name, name_len);
+    Slot &s = slot_of(t, name, hash);
+    if (s.pair || t.count >= t.capacity)
+        return;
+    t.pairs[t.count] = {name, value};
+    s = {hash, static_cast<uint32_t>(++t.count)};
+}
+
+// The table for a first parse of pieces pieces, with room behind it for text_size bytes of
+// text; null when memory is short.
+KeyTable *new_table(size_t pieces, size_t text_size, char *&text)
+{
+    size_t capacity = pieces + 1;
+    size_t slots = 16;
+    while (slots < 2 * capacity)
+        slots *= 2;
+    const size_t at_table = align_up(sizeof(Block), alignof(KeyTable));
+    const size_t at_pairs = align_up(at_table + sizeof(KeyTable), alignof(Pair));
+    const size_t at_slots = align_up(at_pairs + capacity * sizeof(Pair), alignof(Slot));
+    const size_t at_text = at_slots + slots * sizeof(Slot);
+    char *mem = static_cast<char *>(std::malloc(at_text + text_size));
+    if (!mem)
+        return nullptr;
+    auto *block = reinterpret_cast<Block *>(mem);
+    block->next = nullptr;
+    auto *t = reinterpret_cast<KeyTable *>(mem + at_table);
+    t->blocks = block;
+    t->capacity = capacity;
+    t->count = 0;
+    t->mask = slots - 1;
+    t->pairs = reinterpret_cast<Pair *>(mem + at_pairs);
+    t->slots = reinterpret_cast<Slot *>(mem + at_slots);
+    std::memset(static_cast<void *>(t->slots), 0, slots * sizeof(Slot));
+    text = mem + at_text;
+    return t;
+}
+
+// Room for text_size more bytes of text, kept until the table ends.
+char *new_text_block(KeyTable &t, size_t text_size)
+{
+    const size_t at_text = sizeof(Block);
+    char *mem = static_cast<char *>(std::malloc(at_text + text_size));
+    if (!mem)
+        return nullptr;
+    auto *block = reinterpret_cast<Block *>(mem);
+    block->next = t.blocks->next;  // the table's own block stays first
+    t.blocks->next = block;
+    return mem + at_text;
+}
+
+void free_table(KeyTable *t)
+{
+    Block *first = t->blocks;
+    for (Block *b = first->next; b;) {
+        Block *next = b->next;
+        std::free(b);
+        b = next;
+    }
+    std::free(first);
+}
+
+// "&" bytes in the first len bytes of s, eight at a time.
+size_t count_ampersands(const char *s, size_t len)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+    constexpr uint64_t kAmps = kOnes * '&';
+    size_t count = 0;
+    size_t i = 0;
+    while (i + 8 <= len) {
+        uint64_t lanes = 0;  // one counter per byte, emptied before it can overflow
+        for (int round = 0; round < 255 && i + 8 <= len; ++round, i += 8) {
+            uint64_t w;
+            std::memcpy(&w, s + i, 8);
+            w ^= kAmps;
+            lanes += (~(((w & kLow7) + kLow7) | w | kLow7)) >> 7;  // 1 in each byte that was "&"
+        }
+        count += (lanes * kOnes) >> 56;
+    }
+    for (; i < len; ++i)
+        count += s[i] == '&';
+    return count;
 }
 
 int hex_value(char c)
@@ -47,17 +172,66 @@ int hex_value(char c)
     return c - 'a' + 10;
 }
 
-// A decoded piece whose text holds a NUL, or whose name holds a control byte: the C string
-// the key table keeps would not be the text the client sent.
-bool name_is_odd(std::string_view piece)
+bool is_hex(char c)
 {
-    size_t eq = piece.find('=');
-    for (size_t i = 0; i < piece.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(piece[i]);
-        if (c == 0 || ((c < 0x20 || c == 0x7f) && i < eq))
-            return true;
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+bool is_control(unsigned char c)
+{
+    return c < 0x20 || c == 0x7f;
+}
+
+// Splits the text in place into pieces at "&", decodes each piece in place (a "+" a blank, a
+// "%" with two hex digits their byte, a decoded "%" never again) and calls fn(name, name length,
+// value) for each piece whose decoded text has a "=" before any NUL, with a leading "root."
+// (any case) dropped from the name. With odd_name it is set when a piece decodes to a NUL or
+// to a control byte before its first "=".
+template <typename Fn>
+void split_fields(char *text, Fn &&fn, bool *odd_name)
+{
+    for (char *piece = text;;) {
+        char *r = piece;
+        char *w = piece;
+        char *eq = nullptr;  // the first decoded "=", when no NUL came before it
+        bool nul = false;
+        for (;; ++r) {
+            char c = *r;
+            if (c == '&' || c == '\0')
+                break;
+            if (c == '+') {
+                c = ' ';
+            } else if (c == '%' && is_hex(r[1]) && is_hex(r[2])) {
+                c = static_cast<char>(hex_value(r[1]) * 16 + hex_value(r[2]));
+                r += 2;
+            }
+            if (!eq) {
+                if (c == '=' && !nul)
+                    eq = w;
+                else if (odd_name && is_control(static_cast<unsigned char>(c)))
+                    *odd_name = true;
+                nul = nul || c == '\0';
+            } else if (c == '\0') {
+                nul = true;
+                if (odd_name)
+                    *odd_name = true;
+            }
+            *w++ = c;
+        }
+        const bool last = *r == '\0';
+        *r = '\0';
+        *w = '\0';
+        if (eq) {
+            *eq = '\0';
+            char *name = piece;
+            if (strncasecmp(name, "root.", 5) == 0)
+                name += 5;
+            fn(name, static_cast<size_t>(eq - name), eq + 1);
+        }
+        if (last)
+            return;
+        piece = r + 1;
     }
-    return false;
 }
 
 constexpr long kDrainUnstated = 4096;  // bytes dropped when the request states no length
@@ -83,29 +257,12 @@ void drain(int fd, long left)
 
 void for_each_query_field(char *text, const std::function<void(char *name, char *value)> &fn, bool *odd_name)
 {
-    for (char *piece = text; piece;) {
-        char *amp = std::strchr(piece, '&');
-        if (amp)
-            *amp = '\0';
-        if (*piece) {
-            size_t decoded = decode_in_place(piece);  // before the split: an encoded "=" in a name splits there
-            if (odd_name && name_is_odd(std::string_view(piece, decoded)))
-                *odd_name = true;
-            if (char *eq = std::strchr(piece, '=')) {
-                *eq = '\0';
-                char *name = piece;
-                if (strncasecmp(name, "root.", 5) == 0)
-                    name += 5;
-                fn(name, eq + 1);
-            }
-        }
-        piece = amp ? amp + 1 : nullptr;
-    }
+    split_fields(text, [&](char *name, size_t, char *value) { fn(name, value); }, odd_name);
 }
 
 size_t key_table_size()
 {
-    return g_table ? g_table->pairs.size() : 0;
+    return g_table ? g_table->count : 0;
 }
 
 bool key_table_exists()
@@ -127,8 +284,7 @@ size_t decode_in_place(char *s)
         char c = s[in];
         if (c == '+') {
             s[out++] = ' ';
-        } else if (c == '%' && in + 2 < len && std::isxdigit(static_cast<unsigned char>(s[in + 1])) &&
-                   std::isxdigit(static_cast<unsigned char>(s[in + 2]))) {
+        } else if (c == '%' && in + 2 < len && is_hex(s[in + 1]) && is_hex(s[in + 2])) {
             s[out++] = static_cast<char>(hex_value(s[in + 1]) * 16 + hex_value(s[in + 2]));
             in += 2;
         } else {
@@ -143,39 +299,39 @@ extern "C" CAMCGI_EXPORT void set_cgi(char *name, char *value)
 {
     if (!g_table || !name || !value)
         return;
-    KeyTable &t = *g_table;
-    if (t.index.count(name))
-        return;  // the first pair with a name wins
-    if (t.pairs.size() >= t.capacity)
-        return;  // beyond the table's capacity
-    t.pairs.emplace_back(name, value);
-    t.index.emplace(name, t.pairs.size() - 1);
+    store_pair(*g_table, name, std::strlen(name), value);
 }
 
 extern "C" CAMCGI_EXPORT char *get_cgi(const char *name)
 {
     if (!g_table || !name)
         return nullptr;
-    auto it = g_table->index.find(name);
-    return it == g_table->index.end() ? nullptr : g_table->pairs[it->second].second;
+    const Slot &s = slot_of(*g_table, name, name_hash(name, std::strlen(name)));
+    return s.pair ? g_table->pairs[s.pair - 1].value : nullptr;
 }
 
 extern "C" CAMCGI_EXPORT void init_cgi(char *query)
 {
     if (!query) {
-        g_table.reset();
+        if (g_table)
+            free_table(g_table);
+        g_table = nullptr;
         return;
     }
-    size_t pieces = 1;
-    for (const char *p = query; *p; ++p)
-        pieces += (*p == '&');
-    if (!g_table) {
-        g_table = std::make_unique<KeyTable>();
-        g_table->capacity = pieces + 1;
-        g_table->pairs.reserve(g_table->capacity);
-        g_table->index.reserve(g_table->capacity);
-    }
-    for_each_query_field(own_copy(*g_table, query), [](char *name, char *value) { set_cgi(name, value); });
+    // Each parse works on a copy of its own, so the caller may reuse the text (post_buf) for
+    // the next parse without leaving earlier pairs pointing at overwritten bytes.
+    size_t len = std::strlen(query);
+    char *text = nullptr;
+    if (!g_table)
+        g_table = new_table(count_ampersands(query, len) + 1, len + 1, text);
+    else
+        text = new_text_block(*g_table, len + 1);
+    if (!g_table || !text)
+        return;  // out of memory: the fields are not there, as for an empty query
+    std::memcpy(text, query, len + 1);
+    KeyTable &t = *g_table;
+    split_fields(text, [&t](char *name, size_t name_len, char *value) { store_pair(t, name, name_len, value); },
+                 nullptr);
 }
 
 extern "C" CAMCGI_EXPORT int cgi_in(const char *method, const char *url, httpd_fd *conn, int content_length,
