@@ -87,23 +87,37 @@ extern "C" int write_with_timeout(int fd, const void *buf, int len, int timeout_
     if (len == 0)
         return 0;
     Deadline deadline(timeout_ms);
-    const bool socket = is_socket(fd);
     const char *p = static_cast<const char *>(buf);
     int done = 0;
+    // A socket takes what fits at once: it is waited on only once it is full. Anything else
+    // (a pipe, a file) answers the first send with ENOTSOCK and is waited on before each write.
+    bool socket = true;
+    bool wait_first = false;
     while (done < len) {
-        Wait w = wait_for(fd, POLLOUT, deadline);
-        if (w == Wait::timed_out)
-            return 0;  // the rest would not fit in time: the stream is unusable, report failure
-        if (w == Wait::failed)
-            return -1;
-        ssize_t n = write_step(fd, socket, p + done, static_cast<size_t>(len - done));
-        if (n < 0 && (errno == EINTR || would_block(errno)))
+        if (wait_first) {
+            Wait w = wait_for(fd, POLLOUT, deadline);
+            if (w == Wait::timed_out)
+                return 0;  // the rest would not fit in time: the stream is unusable, report failure
+            if (w == Wait::failed)
+                return -1;
+        }
+        ssize_t n = socket ? ::send(fd, p + done, static_cast<size_t>(len - done), MSG_NOSIGNAL | MSG_DONTWAIT)
+                           : write_step(fd, false, p + done, static_cast<size_t>(len - done));
+        if (n < 0 && socket && errno == ENOTSOCK) {
+            socket = false;
+            wait_first = true;
             continue;
+        }
+        if (n < 0 && (errno == EINTR || would_block(errno))) {
+            wait_first = !socket || errno != EINTR;
+            continue;
+        }
         if (n <= 0)
             return -1;
         if (write_observer_fn observe = g_write_observer.load())
             observe(fd, p + done, static_cast<int>(n));
         done += static_cast<int>(n);
+        wait_first = !socket;
     }
     return done;
 }
