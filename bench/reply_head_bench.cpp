@@ -1,0 +1,83 @@
+// my_send_headers as the dispatcher calls it for a file row: the head composed and written,
+// into /dev/null (the head's own cost and one write) and into a socket that is emptied outside
+// the timing (with the socket's send); allocations per head beside.
+#include "bench/alloc_count.h"
+#include "camcgi/httpd.h"
+#include "platform/platform.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+const char kExtra[] = "Cache-Control: no-cache,no-store\r\nPragma: no-cache\r\nExpires: 0\r\nContent-Length: 4096";
+
+// A simulated camera whose store holds the build date every head sends.
+struct Store {
+    std::string root;
+    Store()
+    {
+        char tmpl[] = "/tmp/camcgi-bench-XXXXXX";
+        if (!mkdtemp(tmpl))
+            std::abort();
+        root = tmpl;
+        PlatformOptions options;
+        options.root = root;
+        options.simulate = true;
+        options.settings = {{"Properties.Firmware.BuildDate", "Tue, 05 Mar 2024 09:30:00 GMT"}};
+        if (!platform_start(options))
+            std::abort();
+    }
+    ~Store()
+    {
+        platform_stop();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+};
+
+void BM_SendHeadersDevNull(benchmark::State &state)
+{
+    Store store;
+    int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    size_t allocations = 0;
+    for (auto _ : state) {
+        bench::AllocCount count;
+        benchmark::DoNotOptimize(my_send_headers(fd, 200, "Ok", kExtra, "text/javascript", 0));
+        allocations += count.count();
+    }
+    state.counters["allocs/head"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    close(fd);
+}
+BENCHMARK(BM_SendHeadersDevNull);
+
+void BM_SendHeadersSocket(benchmark::State &state)
+{
+    Store store;
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+        state.SkipWithError("socketpair");
+        return;
+    }
+    char drain[65536];
+    int n = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(my_send_headers(fds[0], 200, "Ok", kExtra, "text/javascript", 0));
+        if (++n % 64 == 0) {
+            state.PauseTiming();
+            while (recv(fds[1], drain, sizeof drain, MSG_DONTWAIT) > 0) {
+            }
+            state.ResumeTiming();
+        }
+    }
+    close(fds[0]);
+    close(fds[1]);
+}
+BENCHMARK(BM_SendHeadersSocket);
+}  // namespace
