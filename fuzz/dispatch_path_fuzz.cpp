@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace camcgi;
+
 namespace {
 char g_root[] = "/tmp/camcgi-fuzz-XXXXXX";
 void remove_root()
