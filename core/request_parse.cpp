@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,16 +54,26 @@ constexpr size_t align_up(size_t n, size_t a)
 uint32_t name_hash(const char *s, size_t len)
 {
     uint64_t h = 0x9e3779b97f4a7c15ull ^ len;
-    for (; len >= 8; s += 8, len -= 8) {
-        uint64_t w;
-        std::memcpy(&w, s, 8);
-        h = (h ^ w) * 0xff51afd7ed558ccdull;
-        h ^= h >> 32;
-    }
     uint64_t w = 0;
-    std::memcpy(&w, s, len);
-    h = (h ^ w) * 0xc4ceb9fe1a85ec53ull;
-    return static_cast<uint32_t>(h ^ (h >> 29));
+    if (len >= 8) {
+        const char *last = s + len - 8;
+        for (; s < last; s += 8) {
+            std::memcpy(&w, s, 8);
+            h = (h ^ w) * 0xff51afd7ed558ccdull;
+        }
+        std::memcpy(&w, last, 8);  // the last eight bytes, overlapping the word before
+    } else {
+        for (size_t i = 0; i < len; ++i)
+            w |= static_cast<uint64_t>(static_cast<uint8_t>(s[i])) << (8 * i);
+    }
+    h ^= w;
+    // Every input bit reaches the low bits the index uses.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return static_cast<uint32_t>(h);
 }
 
 // The slot of name, or the empty slot where it would go.
@@ -141,45 +150,116 @@ void free_table(KeyTable *t)
     std::free(first);
 }
 
-// "&" bytes in the first len bytes of s, eight at a time.
+// "&" bytes in the first len bytes of s, sixteen at a time.
 size_t count_ampersands(const char *s, size_t len)
 {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
     constexpr uint64_t kAmps = kOnes * '&';
+    // 1 in the low bit of each byte of x that is "&".
+    auto amps = [](uint64_t x) {
+        x ^= kAmps;
+        return (~(((x & kLow7) + kLow7) | x | kLow7)) >> 7;
+    };
     size_t count = 0;
     size_t i = 0;
-    while (i + 8 <= len) {
-        uint64_t lanes = 0;  // one counter per byte, emptied before it can overflow
-        for (int round = 0; round < 255 && i + 8 <= len; ++round, i += 8) {
-            uint64_t w;
-            std::memcpy(&w, s + i, 8);
-            w ^= kAmps;
-            lanes += (~(((w & kLow7) + kLow7) | w | kLow7)) >> 7;  // 1 in each byte that was "&"
+    while (i + 16 <= len) {
+        uint64_t lanes = 0;  // a counter per byte, emptied before it can overflow
+        for (int round = 0; round < 127 && i + 16 <= len; ++round, i += 16) {
+            uint64_t a, b;
+            std::memcpy(&a, s + i, 8);
+            std::memcpy(&b, s + i + 8, 8);
+            lanes += amps(a) + amps(b);
         }
-        count += (lanes * kOnes) >> 56;
+        // The eight counters (each at most 254) added up in pairs, then in fours, then all.
+        uint64_t pairs = (lanes & 0x00ff00ff00ff00ffull) + ((lanes >> 8) & 0x00ff00ff00ff00ffull);
+        count += (pairs * 0x0001000100010001ull) >> 48;
     }
     for (; i < len; ++i)
         count += s[i] == '&';
     return count;
 }
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return c - 'a' + 10;
-}
+// The value of each hex digit, -1 for every other byte.
+struct HexDigits {
+    int8_t value[256];
+    constexpr HexDigits() : value()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = c >= '0' && c <= '9'   ? static_cast<int8_t>(c - '0')
+                       : c >= 'a' && c <= 'f' ? static_cast<int8_t>(c - 'a' + 10)
+                       : c >= 'A' && c <= 'F' ? static_cast<int8_t>(c - 'A' + 10)
+                                              : -1;
+    }
+};
+constexpr HexDigits kHex;
 
-bool is_hex(char c)
+int hex_of(char c)
 {
-    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+    return kHex.value[static_cast<uint8_t>(c)];
 }
 
 bool is_control(unsigned char c)
 {
     return c < 0x20 || c == 0x7f;
+}
+
+// The byte a piece's text stands for at r, which it then passes: a "+" a blank, a "%" with two
+// hex digits their byte.
+char decoded_at(char *&r)
+{
+    char c = *r++;
+    if (c == '+')
+        return ' ';
+    if (c == '%') {
+        int hi = hex_of(r[0]);
+        int lo = hi >= 0 ? hex_of(r[1]) : -1;
+        if (lo >= 0) {
+            r += 2;
+            return static_cast<char>(hi * 16 + lo);
+        }
+    }
+    return c;
+}
+
+bool starts_with_root(const char *name)
+{
+    return (name[0] | 0x20) == 'r' && strncasecmp(name, "root.", 5) == 0;
+}
+
+// The bytes that end a run of plain text: in a value the end of the piece, "+" and "%"; in a
+// name "=" too, and, when odd names are asked about, every control byte.
+struct Stops {
+    bool value[256];
+    bool name[256];
+    bool odd_name[256];
+    constexpr Stops() : value(), name(), odd_name()
+    {
+        for (int c = 0; c < 256; ++c) {
+            value[c] = c == 0 || c == '&' || c == '+' || c == '%';
+            name[c] = value[c] || c == '=';
+            odd_name[c] = name[c] || c < 0x20 || c == 0x7f;
+        }
+    }
+};
+constexpr Stops kStops;
+
+// Moves r past the plain bytes that follow (up to a byte stop names), copying them to w when
+// decoding has already shortened the piece.
+[[gnu::always_inline]] inline void pass_plain(char *&r_ref, char *&w_ref, const bool *stop)
+{
+    char *r = r_ref;
+    char *w = w_ref;
+    if (w == r) {
+        while (!stop[static_cast<uint8_t>(*r)])
+            ++r;
+        w = r;
+    } else {
+        while (!stop[static_cast<uint8_t>(*r)])
+            *w++ = *r++;
+    }
+    r_ref = r;
+    w_ref = w;
 }
 
 // Splits the text in place into pieces at "&", decodes each piece in place (a "+" a blank, a
@@ -195,28 +275,37 @@ void split_fields(char *text, Fn &&fn, bool *odd_name)
         char *w = piece;
         char *eq = nullptr;  // the first decoded "=", when no NUL came before it
         bool nul = false;
-        for (;; ++r) {
-            char c = *r;
-            if (c == '&' || c == '\0')
+        // The name, up to the first "=" of the decoded text.
+        for (;;) {
+            if (odd_name)
+                pass_plain(r, w, kStops.odd_name);  // a control byte is odd
+            else
+                pass_plain(r, w, kStops.name);
+            if (*r == '&' || *r == '\0')
                 break;
-            if (c == '+') {
-                c = ' ';
-            } else if (c == '%' && is_hex(r[1]) && is_hex(r[2])) {
-                c = static_cast<char>(hex_value(r[1]) * 16 + hex_value(r[2]));
-                r += 2;
+            char c = decoded_at(r);
+            *w++ = c;
+            if (c == '=' && !nul) {
+                eq = w - 1;
+                break;
             }
-            if (!eq) {
-                if (c == '=' && !nul)
-                    eq = w;
-                else if (odd_name && is_control(static_cast<unsigned char>(c)))
-                    *odd_name = true;
+            if (is_control(static_cast<unsigned char>(c))) {
                 nul = nul || c == '\0';
-            } else if (c == '\0') {
-                nul = true;
                 if (odd_name)
                     *odd_name = true;
             }
-            *w++ = c;
+        }
+        // The value, up to the end of the piece.
+        if (eq) {
+            for (;;) {
+                pass_plain(r, w, kStops.value);
+                if (*r == '&' || *r == '\0')
+                    break;
+                char c = decoded_at(r);
+                *w++ = c;
+                if (c == '\0' && odd_name)
+                    *odd_name = true;
+            }
         }
         const bool last = *r == '\0';
         *r = '\0';
@@ -224,7 +313,7 @@ void split_fields(char *text, Fn &&fn, bool *odd_name)
         if (eq) {
             *eq = '\0';
             char *name = piece;
-            if (strncasecmp(name, "root.", 5) == 0)
+            if (starts_with_root(name))
                 name += 5;
             fn(name, static_cast<size_t>(eq - name), eq + 1);
         }
@@ -278,21 +367,13 @@ extern "C" CAMCGI_EXPORT void unescape(char *s)
 
 size_t decode_in_place(char *s)
 {
-    size_t len = std::strlen(s);
-    size_t out = 0;
-    for (size_t in = 0; in < len; ++in) {
-        char c = s[in];
-        if (c == '+') {
-            s[out++] = ' ';
-        } else if (c == '%' && in + 2 < len && is_hex(s[in + 1]) && is_hex(s[in + 2])) {
-            s[out++] = static_cast<char>(hex_value(s[in + 1]) * 16 + hex_value(s[in + 2]));
-            in += 2;
-        } else {
-            s[out++] = c;  // a "%" without two hex digits stays as it is
-        }
-    }
-    s[out] = '\0';
-    return out;
+    char *end = s + std::strlen(s);
+    char *w = s;
+    // A "%" needs its two digits inside the text; one without them stays as it is.
+    for (char *r = s; r < end;)
+        *w++ = (*r == '%' && end - r < 3) ? *r++ : decoded_at(r);
+    *w = '\0';
+    return static_cast<size_t>(w - s);
 }
 
 extern "C" CAMCGI_EXPORT void set_cgi(char *name, char *value)
@@ -322,16 +403,17 @@ extern "C" CAMCGI_EXPORT void init_cgi(char *query)
     // the next parse without leaving earlier pairs pointing at overwritten bytes.
     size_t len = std::strlen(query);
     char *text = nullptr;
+    const size_t room = len + 1;
     if (!g_table)
-        g_table = new_table(count_ampersands(query, len) + 1, len + 1, text);
+        g_table = new_table(count_ampersands(query, len) + 1, room, text);
     else
-        text = new_text_block(*g_table, len + 1);
+        text = new_text_block(*g_table, room);
     if (!g_table || !text)
         return;  // out of memory: the fields are not there, as for an empty query
     std::memcpy(text, query, len + 1);
     KeyTable &t = *g_table;
     split_fields(text, [&t](char *name, size_t name_len, char *value) { store_pair(t, name, name_len, value); },
-                 nullptr);
+                       nullptr);
 }
 
 extern "C" CAMCGI_EXPORT int cgi_in(const char *method, const char *url, httpd_fd *conn, int content_length,
