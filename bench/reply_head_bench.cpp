@@ -1,8 +1,9 @@
-// my_send_headers as the dispatcher calls it for a file row: the head composed and written,
-// into /dev/null (the head's own cost and one write) and into a socket that is emptied outside
-// the timing (with the socket's send); allocations per head beside.
+// my_send_headers as the dispatcher calls it for a file row: the head composed alone, then
+// composed and written into /dev/null and into a socket that is emptied outside the timing;
+// allocations per head beside.
 #include "bench/alloc_count.h"
 #include "camcgi/httpd.h"
+#include "core/reply_head.h"
 #include "platform/platform.h"
 
 #include <benchmark/benchmark.h>
@@ -40,6 +41,22 @@ struct Store {
         std::filesystem::remove_all(root, ec);
     }
 };
+
+// The head alone, as my_send_headers composes it before its one write.
+void BM_ReplyHeadCompose(benchmark::State &state)
+{
+    Store store;
+    size_t allocations = 0;
+    for (auto _ : state) {
+        bench::AllocCount count;
+        camcgi::ReplyHead head(200, "Ok", kExtra, "text/javascript", 0);
+        benchmark::DoNotOptimize(head.data());
+        allocations += count.count();
+    }
+    state.counters["allocs/head"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ReplyHeadCompose);
 
 void BM_SendHeadersDevNull(benchmark::State &state)
 {
