@@ -5,6 +5,7 @@
 
 #include "core/page_path.h"
 #include "core/page_tree.h"
+#include "core/sender_threads.h"
 #include "platform/path_root.h"
 #include "platform/timed_io.h"
 
@@ -204,14 +205,13 @@ void send_job(DoFileJob &job)
         ::unlink(named_path(file).c_str());
 }
 
-void *do_file_thread(void *arg)
+void do_file_job(void *arg)
 {
     {
         std::unique_ptr<DoFileJob> job(static_cast<DoFileJob *>(arg));
         send_job(*job);
     }
     sender_ended();
-    return nullptr;
 }
 
 void drop_temporary(const char *path, Origin origin)
@@ -252,12 +252,7 @@ void start_sender(const char *path, httpd_fd *conn, Origin origin)
     cgi_mutex_unlock();
 
     sender_started();
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    int rc = pthread_create(&thread, &attr, do_file_thread, job);
-    pthread_attr_destroy(&attr);
+    int rc = run_on_sender_thread(do_file_job, job);
     if (rc != 0) {
         fprintf(stderr, "pthread_create: %s\n", strerror(rc));
         close_connection(*job);

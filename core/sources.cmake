@@ -32,6 +32,7 @@ set(sources
   reply_head.cpp
   request_parse.cpp
   row_search.cpp
+  sender_threads.cpp
   setting_readers.cpp
   stand_ins.cpp
   table_fill.cpp
