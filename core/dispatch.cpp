@@ -9,6 +9,7 @@
 #include "core/row_search.h"
 #include "core/table_fill.h"
 #include "platform/nvram.h"
+#include "platform/timed_io.h"
 
 #include <cstring>
 #include <string>
@@ -54,11 +55,21 @@ std::string dispatch_output_path(const char *path, const char *match_text)
     return std::string(path, p) + match_text + (p + std::strcspn(p, "?"));
 }
 
-bool file_row_confined(const MimeHandlerRow *row, const char *match_text)
+bool file_row_confined(const MimeHandlerRow *row, const char *match_text, int sock)
 {
     if (row->output != do_file_with_thread)
         return true;
-    return (std::strcmp(match_text, "/") == 0 || page_path_confined(match_text)) && !page_file_refused(match_text);
+    return (std::strcmp(match_text, "/") == 0 || page_path_confined(match_text)) && prepare_row_file(match_text, sock);
+}
+
+void send_reply_head(int fd, int status, const char *reason, const char *extra_lines, const char *content_type,
+                     int keep_alive)
+{
+    if (fd < 0)
+        return;
+    ReplyHead head(status, reason, extra_lines, content_type, keep_alive);
+    if (!hold_head_for_row_file(fd, head.data(), head.size()))
+        write_with_timeout(fd, head.data(), static_cast<int>(head.size()), kHeadTimeoutMs);
 }
 
 int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table, httpd_fd *conn,
@@ -77,6 +88,7 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     if (vg_nBRASKCGI < 0)
         vg_nBRASKCGI = strcasecmp(nvram_safe_get("Brand.Brand").c_str(), "Brask") == 0 ? 1 : 0;
     digest_begin_request();
+    RowFileScope row_file;
 
     if (!dispatch_match_text(path, match_text, sizeof match_text))
         return 404;  // no row names a path this long
@@ -88,7 +100,7 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     // A row whose handler is not built yet keeps its place, so no later row answers for it.
     if (camcgi::not_built(row->input) || camcgi::not_built(row->output))
         return 404;
-    if (!file_row_confined(row, match_text))
+    if (!file_row_confined(row, match_text, conn->fd))
         return 404;  // answered as for a missing file
 
     if (row->auth &&
@@ -109,11 +121,11 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     gen_httpd_hdr(row, conn, extra_lines, content_type);
     if (is_playback_url(url)) {
         if (conn->range_requested)
-            my_send_headers(conn->fd, 206, "Partial Content", extra_lines, content_type, 1);
+            send_reply_head(conn->fd, 206, "Partial Content", extra_lines, content_type, 1);
         else
-            my_send_headers(conn->fd, 200, "Ok", extra_lines, content_type, 1);
+            send_reply_head(conn->fd, 200, "Ok", extra_lines, content_type, 1);
     } else {
-        my_send_headers(conn->fd, 200, "Ok", extra_lines, content_type, 0);
+        send_reply_head(conn->fd, 200, "Ok", extra_lines, content_type, 0);
     }
     row->output(dispatch_output_path(path, match_text).c_str(), conn);
     return 200;

@@ -5,6 +5,7 @@
 
 #include "core/digest_auth.h"
 #include "core/dispatch.h"
+#include "core/file_sender.h"
 #include "core/mime_tables_second.h"
 #include "core/reply_head.h"
 #include "core/row_search.h"
@@ -154,6 +155,7 @@ int dispatch_second_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table
     if (!method)
         method = "";
     digest_begin_request();
+    RowFileScope row_file;
     if (!dispatch_match_text(path, match_text, sizeof match_text))
         return 404;  // no row names a path this long
 
@@ -165,7 +167,7 @@ int dispatch_second_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table
     // A row whose handler is not built yet keeps its place, so no later row answers for it.
     if (camcgi::not_built(row->input) || camcgi::not_built(row->output))
         return 404;
-    if (!file_row_confined(row, match_text))
+    if (!file_row_confined(row, match_text, conn->fd))
         return 404;  // answered as for a missing file
 
     if (row->auth) {
@@ -194,7 +196,7 @@ int dispatch_second_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table
         if (conn->uid[0] && contains(row->pattern, ".cgi") && !contains(row->pattern, "querywebinfo.cgi") &&
             plain_uid(conn->uid))
             add_cookie_line(conn, extra_lines);
-        my_send_headers(conn->fd, 200, "Ok", extra_lines, content_type, 0);
+        send_reply_head(conn->fd, 200, "Ok", extra_lines, content_type, 0);
     }
     row->output(dispatch_output_path(path, match_text).c_str(), conn);
     return 200;

@@ -3,6 +3,7 @@
 #pragma once
 #include "camcgi/httpd.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -19,6 +20,25 @@ namespace camcgi {
 // its last component, not a regular file, or a real path that leaves the page tree and the web
 // root. A file that is simply missing is not refused here.
 bool page_file_refused(std::string_view file);
+
+// The file a request's row output (do_file_with_thread) will send for the path part file,
+// opened and checked on the request's thread as its sender would, and kept for that sender;
+// false when the file is refused (page_file_refused). A file that is simply missing is not
+// refused: its sender meets it missing.
+bool prepare_row_file(std::string_view file, int sock);
+// Leaves the reply head to the sender of the file prepared for sock, to go out with the
+// file's first bytes within the head's own time-out; false when no file is prepared for sock.
+bool hold_head_for_row_file(int sock, const char *head, size_t len);
+// Ends what the request prepared: a head no sender took is written, a file no sender took is
+// closed.
+void end_row_file();
+// Ends the request's prepared file when the dispatch ends, however it returns.
+struct RowFileScope {
+    RowFileScope() = default;
+    RowFileScope(const RowFileScope &) = delete;
+    RowFileScope &operator=(const RowFileScope &) = delete;
+    ~RowFileScope() { end_row_file(); }
+};
 
 // Bytes a sender sends of a file of size bytes for the range [start, end] (end included, 0 for
 // "to the end"), never past the end of the file.

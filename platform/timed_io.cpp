@@ -3,14 +3,17 @@
 #include "platform/no_sigpipe.h"
 #include "platform/path_root.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -120,6 +123,72 @@ extern "C" int write_with_timeout(int fd, const void *buf, int len, int timeout_
         wait_first = !socket;
     }
     return done;
+}
+
+extern "C" int write_pair_with_timeout(int fd, const void *first, int first_len, int first_timeout_ms,
+                                       const void *second, int second_len, int second_timeout_ms, int *second_result)
+{
+    int ignored;
+    int &second_out = second_result ? *second_result : ignored;
+    second_out = -1;
+    if (fd < 0 || first_len < 0 || second_len < 0 || (!first && first_len > 0) || (!second && second_len > 0))
+        return -1;
+    struct iovec iov[2] = {{const_cast<void *>(first), static_cast<size_t>(first_len)},
+                           {const_cast<void *>(second), static_cast<size_t>(second_len)}};
+    std::optional<Deadline> deadline(std::in_place, first_timeout_ms);
+    int first_done = 0, second_done = 0;
+    if (first_len == 0)
+        deadline.emplace(second_timeout_ms);
+    while (first_done < first_len || second_done < second_len) {
+        struct msghdr msg = {};
+        msg.msg_iov = first_done < first_len ? iov : iov + 1;
+        msg.msg_iovlen = first_done < first_len ? 2 : 1;
+        ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == ENOTSOCK && first_done == 0 && second_done == 0) {
+            int r = write_with_timeout(fd, first, first_len, first_timeout_ms);
+            second_out = r < 1 && first_len > 0 ? -1 : write_with_timeout(fd, second, second_len, second_timeout_ms);
+            return r;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && would_block(errno)) {
+            Wait w = wait_for(fd, POLLOUT, *deadline);
+            if (w == Wait::ready)
+                continue;
+            int failed = w == Wait::timed_out ? 0 : -1;  // as write_with_timeout reports each
+            if (first_done < first_len)
+                return failed;
+            second_out = failed;
+            return first_done;
+        }
+        if (n <= 0) {
+            if (first_done < first_len)
+                return -1;
+            return first_done;
+        }
+        write_observer_fn observe = g_write_observer.load();
+        size_t got = static_cast<size_t>(n);
+        if (first_done < first_len) {
+            size_t part = std::min(got, iov[0].iov_len);
+            if (observe)
+                observe(fd, iov[0].iov_base, static_cast<int>(part));
+            first_done += static_cast<int>(part);
+            iov[0].iov_base = static_cast<char *>(iov[0].iov_base) + part;
+            iov[0].iov_len -= part;
+            got -= part;
+            if (first_done == first_len)
+                deadline.emplace(second_timeout_ms);  // second's time-out runs from here
+        }
+        if (got > 0) {
+            if (observe)
+                observe(fd, iov[1].iov_base, static_cast<int>(got));
+            second_done += static_cast<int>(got);
+            iov[1].iov_base = static_cast<char *>(iov[1].iov_base) + got;
+            iov[1].iov_len -= got;
+        }
+    }
+    second_out = second_done;
+    return first_done;
 }
 
 extern "C" int fgets_with_timeout(int fd, char *buf, int size, int timeout_ms)

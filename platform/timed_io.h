@@ -5,6 +5,12 @@
 extern "C" {
 // Bytes written; below 1 on failure or time-out.
 int write_with_timeout(int fd, const void *buf, int len, int timeout_ms);
+// Writes first and then second as two write_with_timeout calls in a row would, each within its
+// own time-out (second's counted from when first is all out), but in one send where they fit.
+// Returns the result for first; *second_result gets the result for second, below 1 also when
+// first failed. Sockets only; anything else is written by the two calls.
+int write_pair_with_timeout(int fd, const void *first, int first_len, int first_timeout_ms, const void *second,
+                            int second_len, int second_timeout_ms, int *second_result);
 // Reads one line (up to and including "\n", at most size-1 bytes) and NUL-terminates it.
 // Bytes read; 0 or less on time-out or error. Never reads past the line's end. A line cut
 // short by the end of the stream is returned as far as it came; one cut short by silence is not.

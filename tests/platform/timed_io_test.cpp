@@ -124,6 +124,73 @@ TEST(WriteWithTimeout, PeerGoneFailsWithoutKillingTheProcess)
     EXPECT_LT(write_with_timeout(-1, msg, 5, 100), 1);
 }
 
+TEST(WritePairWithTimeout, BothPartsGoOutInOrderToASocketOrAPipe)
+{
+    const std::string head = "HTTP/1.1 200 Ok\r\n\r\n", body(5000, 'b');
+    for (bool socket : {true, false}) {
+        FdPair p;
+        int rfd, wfd;
+        if (socket) {
+            make_socketpair(p);
+            rfd = p.b;
+            wfd = p.a;
+        } else {
+            make_pipe(p);
+            rfd = p.a;
+            wfd = p.b;
+        }
+        g_observed_bytes = 0;
+        set_write_observer(count_observed);
+        int second = -2;
+        EXPECT_EQ(write_pair_with_timeout(wfd, head.data(), static_cast<int>(head.size()), 1000, body.data(),
+                                          static_cast<int>(body.size()), 1000, &second),
+                  static_cast<int>(head.size()));
+        set_write_observer(nullptr);
+        EXPECT_EQ(second, static_cast<int>(body.size()));
+        EXPECT_EQ(g_observed_bytes, static_cast<int>(head.size() + body.size()));
+        std::string got;
+        while (got.size() < head.size() + body.size()) {
+            std::string more = read_some(rfd);
+            ASSERT_FALSE(more.empty());
+            got += more;
+        }
+        EXPECT_EQ(got, head + body) << "socket=" << socket;
+    }
+}
+
+TEST(WritePairWithTimeout, EachPartKeepsItsOwnTimeOut)
+{
+    const std::vector<char> big(8 * 1024 * 1024, 'x');
+    const char head[] = "head";
+    {
+        // The head fits; the body does not, and fails within its own time-out.
+        FdPair p;
+        make_socketpair(p);
+        int second = -2;
+        auto start = Clock::now();
+        EXPECT_EQ(write_pair_with_timeout(p.a, head, 4, 1000, big.data(), static_cast<int>(big.size()), 200, &second), 4);
+        EXPECT_EQ(second, 0);
+        EXPECT_LT(Clock::now() - start, kGenerous);
+    }
+    {
+        // A head that does not fit fails, and then nothing of the body counts as sent.
+        FdPair p;
+        make_socketpair(p);
+        int second = -2;
+        EXPECT_EQ(write_pair_with_timeout(p.a, big.data(), static_cast<int>(big.size()), 200, head, 4, 1000, &second), 0);
+        EXPECT_LT(second, 1);
+    }
+    {
+        FdPair p;
+        make_socketpair(p);
+        ::close(p.b);
+        p.b = -1;
+        int second = -2;
+        EXPECT_LT(write_pair_with_timeout(p.a, head, 4, 500, head, 4, 500, &second), 1);
+        EXPECT_LT(second, 1);
+    }
+}
+
 TEST(FgetsWithTimeout, ReadsOneLineAndLeavesTheRest)
 {
     for (bool socket : {true, false}) {
