@@ -51,6 +51,7 @@ struct DoFileJob {
     uint64_t file_size = 0;
     char head[1024];  // the reply head, when the dispatcher left it to go out with the file
     size_t head_len = 0;
+    bool kernel_pieces = true;  // whether the kernel may send the pieces after the first
 };
 
 std::mutex g_running_mutex;
@@ -170,8 +171,23 @@ bool send_bytes(DoFileJob &job, int file, uint64_t size, uint32_t start, uint32_
 {
     uint64_t left = range_send_length(size, start, end);
     char buf[kPieceSize];
+    bool by_kernel = false;  // the pieces after the first go from the file to the socket directly
     while (left > 0) {
         size_t want = static_cast<size_t>(std::min<uint64_t>(left, kPieceSize));
+        if (by_kernel) {
+            bool ended = false;
+            int sent = send_file_with_timeout(job.fd, file, static_cast<int>(want), kWriteTimeoutMs, &ended);
+            if (sent == -2) {
+                by_kernel = false;  // not for this descriptor: read and write
+                continue;
+            }
+            if (ended)
+                return true;  // the file ended early
+            if (sent < 1)
+                return false;
+            left -= static_cast<uint64_t>(sent);
+            continue;
+        }
         ssize_t n = ::read(file, buf, want);
         if (n < 0 && errno == EINTR)
             continue;
@@ -190,6 +206,13 @@ bool send_bytes(DoFileJob &job, int file, uint64_t size, uint32_t start, uint32_
         if (written < 1)
             return false;
         left -= static_cast<uint64_t>(n);
+        // More pieces to come: the socket (the sender's alone now) stops blocking, so the
+        // kernel can send them straight from the file within each piece's time-out.
+        if (left > 0 && !by_kernel && job.kernel_pieces) {
+            int flags = ::fcntl(job.fd, F_GETFL);
+            by_kernel = flags >= 0 && ::fcntl(job.fd, F_SETFL, flags | O_NONBLOCK) == 0;
+            job.kernel_pieces = false;  // tried once
+        }
     }
     return true;
 }

@@ -2,6 +2,8 @@
 // first touches) cost more than sending a small file, so finished threads wait for the next job.
 #include "core/sender_threads.h"
 
+#include "platform/timed_io.h"
+
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -43,6 +45,7 @@ Pool &pool()
 
 void *sender_thread(void *arg)
 {
+    block_sigpipe_in_this_thread();  // it writes to the sockets it owns; a client gone is an error there
     Job job = *static_cast<Job *>(arg);
     delete static_cast<Job *>(arg);
     Pool &p = pool();

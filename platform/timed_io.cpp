@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -19,6 +20,7 @@
 namespace {
 
 std::atomic<write_observer_fn> g_write_observer{nullptr};
+thread_local bool t_sigpipe_blocked = false;  // by block_sigpipe_in_this_thread, for good
 
 // I/O waits use the real clock: the fake clock does not move while poll sleeps.
 class Deadline {
@@ -191,6 +193,43 @@ extern "C" int write_pair_with_timeout(int fd, const void *first, int first_len,
     return first_done;
 }
 
+extern "C" int send_file_with_timeout(int sock, int file, int len, int timeout_ms, bool *file_ended)
+{
+    if (file_ended)
+        *file_ended = false;
+    if (sock < 0 || file < 0 || len < 0)
+        return -1;
+    Deadline deadline(timeout_ms);
+    std::optional<NoSigpipe> guard;  // sendfile takes no MSG_NOSIGNAL
+    if (!t_sigpipe_blocked)
+        guard.emplace();
+    int done = 0;
+    while (done < len) {
+        ssize_t n = ::sendfile(sock, file, nullptr, static_cast<size_t>(len - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && would_block(errno)) {
+            Wait w = wait_for(sock, POLLOUT, deadline);
+            if (w == Wait::timed_out)
+                return 0;
+            if (w == Wait::failed)
+                return -1;
+            continue;
+        }
+        if (n < 0 && done == 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+            return -2;
+        if (n < 0)
+            return -1;
+        if (n == 0) {
+            if (file_ended)
+                *file_ended = true;
+            break;
+        }
+        done += static_cast<int>(n);
+    }
+    return done;
+}
+
 extern "C" int fgets_with_timeout(int fd, char *buf, int size, int timeout_ms)
 {
     if (!buf || size < 1)
@@ -293,6 +332,14 @@ extern "C" long get_file_len(const char *path)
     if (::stat(root_path(path).c_str(), &st) != 0)
         return -1;
     return static_cast<long>(st.st_size);
+}
+
+void block_sigpipe_in_this_thread()
+{
+    sigset_t pipe_set;
+    sigemptyset(&pipe_set);
+    sigaddset(&pipe_set, SIGPIPE);
+    t_sigpipe_blocked = pthread_sigmask(SIG_BLOCK, &pipe_set, nullptr) == 0;
 }
 
 void set_write_observer(write_observer_fn fn)

@@ -191,6 +191,47 @@ TEST(WritePairWithTimeout, EachPartKeepsItsOwnTimeOut)
     }
 }
 
+TEST(SendFileWithTimeout, SendsFromTheFilesOffsetAndTellsWhereItEnded)
+{
+    ScopedPathRoot root;
+    ASSERT_TRUE(write_file_atomic("/data.bin", "0123456789"));
+    int file = ::open(root.path("/data.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    FdPair p;
+    make_socketpair(p);
+    set_nonblocking(p.a);
+    ASSERT_EQ(::lseek(file, 2, SEEK_SET), 2);
+    bool ended = true;
+    EXPECT_EQ(send_file_with_timeout(p.a, file, 4, 1000, &ended), 4);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(send_file_with_timeout(p.a, file, 100, 1000, &ended), 4);  // the file ends first
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(send_file_with_timeout(p.a, file, 100, 1000, &ended), 0);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(read_some(p.b), "23456789");
+    ::close(file);
+}
+
+TEST(SendFileWithTimeout, AReaderThatNeverReadsTimesOut)
+{
+    ScopedPathRoot root;
+    ASSERT_TRUE(write_file_atomic("/big.bin", std::string(8 * 1024 * 1024, 'x')));
+    int file = ::open(root.path("/big.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    FdPair p;
+    make_socketpair(p);
+    set_nonblocking(p.a);
+    bool ended = true;
+    auto start = Clock::now();
+    EXPECT_EQ(send_file_with_timeout(p.a, file, 8 * 1024 * 1024, 200, &ended), 0);
+    EXPECT_FALSE(ended);
+    EXPECT_LT(Clock::now() - start, kGenerous);
+    ::close(p.b);
+    p.b = -1;
+    EXPECT_EQ(send_file_with_timeout(p.a, file, 4096, 200, &ended), -1);  // the reader has gone
+    ::close(file);
+}
+
 TEST(FgetsWithTimeout, ReadsOneLineAndLeavesTheRest)
 {
     for (bool socket : {true, false}) {
