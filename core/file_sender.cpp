@@ -11,6 +11,7 @@
 #include "platform/timed_io.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -54,21 +55,22 @@ struct DoFileJob {
     bool kernel_pieces = true;  // whether the kernel may send the pieces after the first
 };
 
+// Senders running: counted without a lock on the way, the lock taken only to wake a waiter.
+std::atomic<int> g_running{0};
 std::mutex g_running_mutex;
 std::condition_variable g_running_idle;
-int g_running = 0;
 
 void sender_started()
 {
-    std::lock_guard<std::mutex> lock(g_running_mutex);
-    ++g_running;
+    g_running.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void sender_ended()
 {
-    std::lock_guard<std::mutex> lock(g_running_mutex);
-    if (--g_running == 0)
+    if (g_running.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::lock_guard<std::mutex> lock(g_running_mutex);  // a waiter is either before its check or waiting
         g_running_idle.notify_all();
+    }
 }
 
 // The path as the system names it: a relative path lies in the page tree.
@@ -395,14 +397,14 @@ bool path_keeps_range(std::string_view file_path)
 
 int file_senders_running()
 {
-    std::lock_guard<std::mutex> lock(g_running_mutex);
-    return g_running;
+    return g_running.load(std::memory_order_acquire);
 }
 
 bool wait_file_senders_idle(int timeout_ms)
 {
     std::unique_lock<std::mutex> lock(g_running_mutex);
-    return g_running_idle.wait_for(lock, std::chrono::milliseconds(timeout_ms), [] { return g_running == 0; });
+    return g_running_idle.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                                   [] { return g_running.load(std::memory_order_acquire) == 0; });
 }
 
 bool page_file_refused(std::string_view file)

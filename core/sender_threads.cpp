@@ -68,9 +68,10 @@ int run_on_sender_thread(void (*fn)(void *), void *arg)
 {
     Pool &p = pool();
     {
-        std::lock_guard<std::mutex> lock(p.mutex);
+        std::unique_lock<std::mutex> lock(p.mutex);
         if (p.waiting > static_cast<int>(p.queue.size())) {
             p.queue.push_back({fn, arg});
+            lock.unlock();  // the thread woken does not meet the lock still held
             p.job_queued.notify_one();
             return 0;
         }
