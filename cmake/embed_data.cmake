@@ -1,5 +1,7 @@
-# Turns every platform/data/*.txt file into a named string in one C++ source.
+# Turns every platform/data/*.txt file, and the files EXTRA names (a ";" list), into a named
+# string in one C++ source.
 file(GLOB files ${DIR}/*.txt)
+list(APPEND files ${EXTRA})
 list(SORT files)
 set(body "// Generated from platform/data; do not edit.\n#include <string_view>\n#include <utility>\n\nextern const std::pair<std::string_view, std::string_view> camplatform_data_files[];\nextern const unsigned camplatform_data_count;\n\nconstinit const std::pair<std::string_view, std::string_view> camplatform_data_files[] = {\n")
 set(count 0)

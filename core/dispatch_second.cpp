@@ -9,10 +9,11 @@
 #include "core/mime_tables_second.h"
 #include "core/reply_head.h"
 #include "core/row_search.h"
-#include "core/stand_ins.h"
 #include "core/table_fill.h"
 #include "platform/nvram.h"
+#include "platform/profile_library.h"
 #include "platform/timed_io.h"
+#include "settings/profile_rules.h"
 
 #include <cctype>
 #include <cstdio>
@@ -80,28 +81,13 @@ bool writes_own_head(const MimeHandlerRow *row)
     return contains(row->pattern, "common/authentication.cgi") || contains(row->pattern, "config/firmwareupgrade.cgi");
 }
 
-// Our uids are letters and digits; anything else from a request is not echoed into a head.
-bool plain_uid(const char *uid)
-{
-    for (const char *p = uid; *p; ++p)
-        if (!std::isalnum(static_cast<unsigned char>(*p)))
-            return false;
-    return true;
-}
-
-// "; secure" only for the camera's own TLS front end on loopback.
-bool from_tls_front(const httpd_fd *conn)
-{
-    return conn->force_remote == 0 && strcasecmp(conn->peer_ip, "127.0.0.1") == 0;
-}
-
 // The uid cookie follows the other extra lines; a line that would not fit is left out whole.
 void add_cookie_line(const httpd_fd *conn, char *extra_lines)
 {
-    char cookie[128];
-    snprintf(cookie, sizeof cookie, "Set-Cookie: uid=%s%s; path=/; HttpOnly", conn->uid,
-             from_tls_front(conn) ? "; secure" : "");
-    std::string lines = extra_lines[0] ? std::string(extra_lines) + "\r\n" + cookie : std::string(cookie);
+    std::string cookie = camcgi::uid_cookie_header(conn, conn->uid);
+    if (cookie.empty())
+        return;
+    std::string lines = extra_lines[0] ? std::string(extra_lines) + "\r\n" + cookie : cookie;
     if (lines.size() <= kExtraLinesMax)
         std::memcpy(extra_lines, lines.c_str(), lines.size() + 1);
 }
@@ -110,7 +96,7 @@ void add_cookie_line(const httpd_fd *conn, char *extra_lines)
 extern "C" void g_S_InitialSnapshotStatus(httpd_fd * /*conn*/)
 {
     if (vg_nSnapshotStatus == 2)
-        vg_nSnapshotStatus = g_F_n_GetMaxFPSOfProfile() == 60 ? 0 : 1;
+        vg_nSnapshotStatus = g_F_n_GetMaxFPSOfProfile(0) == 60 ? 0 : 1;
 }
 
 bool camcgi::offers_custom_urls(const MimeHandlerRow &row)
@@ -140,6 +126,19 @@ extern "C" void g_S_GenHttpdHdr(const MimeHandlerRow *row, const httpd_fd *conn,
 }
 
 namespace camcgi {
+std::string uid_cookie_header(const httpd_fd *conn, const char *uid)
+{
+    if (!conn || !uid || !*uid)
+        return {};
+    // Our uids are letters and digits; anything else from a request is not echoed into a head.
+    for (const char *p = uid; *p; ++p)
+        if (!std::isalnum(static_cast<unsigned char>(*p)))
+            return {};
+    // "; secure" only for the camera's own TLS front end on loopback.
+    bool tls_front = conn->force_remote == 0 && strcasecmp(conn->peer_ip, "127.0.0.1") == 0;
+    return std::string("Set-Cookie: uid=") + uid + (tls_front ? "; secure" : "") + "; path=/; HttpOnly";
+}
+
 int dispatch_second_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table, httpd_fd *conn,
                             const char *path, const char *url, const char *authorization, int content_length,
                             const char *method, int try_alternative)
@@ -193,8 +192,7 @@ int dispatch_second_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table
 
     if (!writes_own_head(row)) {
         g_S_GenHttpdHdr(row, conn, extra_lines, content_type);
-        if (conn->uid[0] && contains(row->pattern, ".cgi") && !contains(row->pattern, "querywebinfo.cgi") &&
-            plain_uid(conn->uid))
+        if (conn->uid[0] && contains(row->pattern, ".cgi") && !contains(row->pattern, "querywebinfo.cgi"))
             add_cookie_line(conn, extra_lines);
         send_reply_head(conn->fd, 200, "Ok", extra_lines, content_type, 0);
     }

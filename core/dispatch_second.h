@@ -4,6 +4,7 @@
 #include "camcgi/httpd.h"
 
 #include <cstdint>
+#include <string>
 
 extern "C" {
 // 2 until the first second-flavour request; then 0 when the highest frame-rate limit of the
@@ -23,6 +24,9 @@ CAMCGI_EXPORT void g_S_QueryWebInfoCGIOut(const char *path, httpd_fd *conn);
 }
 
 namespace camcgi {
+// "Set-Cookie: uid=<uid>; path=/; HttpOnly" ("; secure" after the uid for the local TLS front
+// end); empty for a uid that is empty or not letters and digits only.
+std::string uid_cookie_header(const httpd_fd *conn, const char *uid);
 // The second flavour's dispatcher over any pair of tables; g_F_nBRASKCgiMimeHandler runs it
 // over the exported tables, tests over tables of their own.
 int dispatch_second_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table, httpd_fd *conn,

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <strings.h>
+#include <utility>
 
 using namespace camcgi;
 
@@ -453,10 +454,14 @@ extern "C" void g_S_QueryUsernamePassword(const char *uid, char *user_name_out, 
     UserSession *s = find_by_uid_locked(uid);
     if (!s)
         return;
-    if (user_name_out)
-        std::memcpy(user_name_out, s->user_name, sizeof s->user_name);
-    if (password_out)
-        std::memcpy(password_out, s->password, sizeof s->password);
+    // The outs are the connection record's fields, narrower than the session's.
+    for (auto [out, text] : {std::pair<char *, const char *>{user_name_out, s->user_name}, {password_out, s->password}}) {
+        if (!out)
+            continue;
+        size_t n = strnlen(text, kQueriedTextSize - 1);
+        std::memcpy(out, text, n);
+        out[n] = '\0';
+    }
 }
 
 extern "C" int g_F_n_CheckUserNum(void)
@@ -529,6 +534,15 @@ extern "C" char *g_F_s_GetReferer(const char *uid, char *buf, int size)
 }
 
 namespace camcgi {
+std::optional<uint32_t> session_level(const char *uid)
+{
+    std::lock_guard<std::mutex> lock(vg_tUserListMutex);
+    UserSession *s = find_by_uid_locked(uid);
+    if (!s)
+        return std::nullopt;
+    return s->level;
+}
+
 void *session_timer_context(const char *uid)
 {
     std::lock_guard<std::mutex> lock(vg_tUserListMutex);

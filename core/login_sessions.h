@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 
 constexpr int kMaxUserSessions = 500;
 constexpr int kSessionTimerMs = 10000;
 constexpr time_t kSessionIdleSeconds = 181;  // idle this long, the next timer run deletes it
+constexpr int kQueriedTextSize = 64;
 
 // One logged-in browser; zero-filled on the heap, linked into the session list newest first.
 struct UserSession {
@@ -44,7 +46,8 @@ CAMCGI_EXPORT int g_F_n_DoBraskAuth(const char *url, httpd_fd *conn, const char 
 CAMCGI_EXPORT int g_F_n_DoSIDAuth(const char *uid, const char *sid, const char *path, const char *ts, uint32_t level);
 // key_out holds 33 bytes.
 CAMCGI_EXPORT char *g_F_s_GetPrivateKeyByCookie(const char *uid, char *key_out);
-// Each out holds 128 bytes, or is null.
+// Each out holds kQueriedTextSize bytes (the width of httpd_fd's user_name and password), or is
+// null; longer texts are cut there.
 CAMCGI_EXPORT void g_S_QueryUsernamePassword(const char *uid, char *user_name_out, char *password_out);
 // password_out holds 128 bytes; any out may be null.
 CAMCGI_EXPORT int g_F_n_GetPwdByUser(const char *user_name, char *password_out, uint32_t *level_out, uint8_t *ptz_out);
@@ -65,6 +68,8 @@ namespace camcgi {
 // The keys a parameter request (query, or a POST body read as a query of url's CGI) lists or
 // sets need their schema levels: 1000 when the session of uid reaches them, else 1002.
 int session_param_auth(const char *uid, const char *url, const char *body);
+// The level of the session of uid (ACCESS_SUPER, ACCESS_ADMIN or ACCESS_VIEWER), or nullopt.
+std::optional<uint32_t> session_level(const char *uid);
 // Writes the refusal of a signed request: a 200 text/plain head and "resultcode=unauthorized".
 void send_session_refusal(httpd_fd *conn);
 // The context the session's timer was registered with, for tests that run the timer by hand;

@@ -13,6 +13,8 @@
 #include "core/page_tree.h"
 #include "core/row_search.h"
 #include "core/table_fill.h"
+#include "kirop/info_cgis.h"
+#include "kirop/login_cgis.h"
 #include "settings/param_cgis.h"
 
 #include <iterator>
@@ -165,13 +167,13 @@ const MimeRowData kKiropRows[] = {
     {"**eventhtmldatad.cgi**", nullptr, "text/html", false, NOT_BUILT(eventhtmldata_cgi_in), nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**notifyhtml.cgi**", nullptr, "text/html", true, NOT_BUILT(g_F_n_NotifyHTMLCGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**systemlogdownloadd.cgi**", nullptr, "application/octet-stream", true, NOT_BUILT(systemlogdownload_cgi_in), NOT_BUILT(systemlogdownload_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"common/authentication.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_AuthenticationCGIIn), NOT_BUILT(g_F_n_AuthenticationCGIOut), nullptr, 0, 0},
-    {"config/keepalive.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_KeepaliveCGIIn), NOT_BUILT(g_S_KeepaliveSetupCGIOut), g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
-    {"common/info.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_InfoCGIIn), NOT_BUILT(g_S_InfoCGIOut), nullptr, 0, 0},
-    {"users/verify.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_VerifyCGIIn), NOT_BUILT(g_S_VerifyCGIOut), g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
-    {"config/camera_info.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_CameraInfoCGIIn), NOT_BUILT(g_S_CameraInfoCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"common/authentication.cgi**", nullptr, "text/plain", true, g_F_n_AuthenticationCGIIn, g_F_n_AuthenticationCGIOut, nullptr, 0, 0},
+    {"config/keepalive.cgi**", nullptr, "text/plain", true, g_F_n_KeepaliveCGIIn, g_S_KeepaliveSetupCGIOut, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
+    {"common/info.cgi**", nullptr, "text/plain", true, g_F_n_InfoCGIIn, g_S_InfoCGIOut, nullptr, 0, 0},
+    {"users/verify.cgi**", nullptr, "text/plain", true, g_F_n_VerifyCGIIn, g_S_VerifyCGIOut, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
+    {"config/camera_info.cgi**", nullptr, "text/plain", true, g_F_n_CameraInfoCGIIn, g_S_CameraInfoCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/datetime.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DateTimeCGIIn), NOT_BUILT(g_S_DateTimeCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"users/capability.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_CapabilityCGIIn), NOT_BUILT(g_S_CapabilityCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"users/capability.cgi**", nullptr, "text/plain", true, g_F_n_CapabilityCGIIn, g_S_CapabilityCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/user_list.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_UserListCGIIn), NOT_BUILT(g_S_UserListCGIOut), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
     {"config/user_mod.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_UserModCGIIn), NOT_BUILT(g_S_UserModCGIOut), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
     {"config/user_del.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_UserDelCGIIn), NOT_BUILT(g_S_UserDelCGIOut), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},

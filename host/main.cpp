@@ -5,7 +5,9 @@
 #include "host/http_server.h"
 #include "host/library_dispatch.h"
 #include "host/simulated_camera.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
+#include "sim/streaming_daemon.h"
 
 #include <csignal>
 #include <cstdio>
@@ -63,9 +65,16 @@ int main(int argc, char **argv)
     std::string error;
     if (!platform_start(platform, &error))
         return fail("platform start failed: " + error, 1);
-    if (opt.simulate)
+    SimStreamingDaemon streaming_daemon;
+    if (opt.simulate) {
         script_simulated_camera(CAMCGI_SOURCE_DIR "/sim");
+        provide_firmware_test_key(CAMCGI_SOURCE_DIR "/sim");
+        if (!streaming_daemon.start(&error))
+            fprintf(stderr, "camcgi-host: warning: %s\n", error.c_str());
+    }
+    clock_skip_sleeps(opt.fast_waits);
     if (cgi_lib_init() != 0) {
+        streaming_daemon.stop();
         platform_stop();
         return fail("library start failed (cgi_lib_init)", 1);
     }
@@ -96,6 +105,7 @@ int main(int argc, char **argv)
         server.close();
     }
     cgi_lib_uninit();
+    streaming_daemon.stop();
     platform_stop();
     event_loop_close();
     return status;

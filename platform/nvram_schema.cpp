@@ -15,18 +15,6 @@ extern const unsigned camplatform_data_count;
 
 namespace {
 
-std::vector<std::string_view> split_tabs(std::string_view line)
-{
-    std::vector<std::string_view> out;
-    for (;;) {
-        size_t tab = line.find('\t');
-        out.push_back(line.substr(0, tab));
-        if (tab == std::string_view::npos)
-            return out;
-        line.remove_prefix(tab + 1);
-    }
-}
-
 std::optional<uint32_t> parse_number(std::string_view text)
 {
     if (text.empty())
@@ -78,24 +66,6 @@ std::optional<SchemaRowText> parse_row(const std::vector<std::string_view> &f, b
         row.empty_rule = static_cast<int>(*rule);
     }
     return row;
-}
-
-// Calls fn(line number, line) for every line that is neither blank nor a comment.
-template <typename Fn>
-void for_each_data_line(std::string_view text, Fn fn)
-{
-    int number = 0;
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty() || line.front() == '#')
-            continue;
-        fn(number, line);
-    }
 }
 
 // Strings and row tables that must outlive every caller: never freed, never moved.
@@ -315,6 +285,18 @@ std::vector<TemplateText> parse_templates_text(std::string_view text, std::vecto
     if (!open.empty())
         errors.push_back("line " + std::to_string(last) + ": block not closed by end");
     return out;
+}
+
+std::vector<std::string_view> split_tabs(std::string_view line)
+{
+    std::vector<std::string_view> out;
+    for (;;) {
+        size_t tab = line.find('\t');
+        out.push_back(line.substr(0, tab));
+        if (tab == std::string_view::npos)
+            return out;
+        line.remove_prefix(tab + 1);
+    }
 }
 
 std::optional<std::string_view> platform_data_file(std::string_view name)

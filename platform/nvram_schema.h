@@ -49,6 +49,26 @@ std::vector<TemplateText> parse_templates_text(std::string_view text, std::vecto
 
 // A data file compiled into the platform layer, by file name.
 std::optional<std::string_view> platform_data_file(std::string_view name);
+// The fields of a line of a data file, split at its TABs.
+std::vector<std::string_view> split_tabs(std::string_view line);
+
+// Calls fn(line number, line) for every line of a data file that is neither blank nor a comment.
+template <typename Fn>
+void for_each_data_line(std::string_view text, Fn fn)
+{
+    int number = 0;
+    while (!text.empty()) {
+        size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line.front() == '#')
+            continue;
+        fn(number, line);
+    }
+}
 // Loads the embedded schema unless done: at library load when the data is ready by then, else
 // at the first use of the store.
 void nvram_schema_ensure_loaded();

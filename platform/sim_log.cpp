@@ -80,3 +80,22 @@ void sim_record(std::deque<std::string> &recorder, std::string entry)
     while (recorder.size() > kSimRecordLimit)
         recorder.pop_front();
 }
+
+void CallRecorder::add(std::string entry)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    sim_log(file_name_, entry);
+    sim_record(calls_, std::move(entry));
+}
+
+std::vector<std::string> CallRecorder::calls() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {calls_.begin(), calls_.end()};
+}
+
+void CallRecorder::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.clear();
+}

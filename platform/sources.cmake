@@ -1,12 +1,17 @@
 # Sources of platform/, one a line in alphabetical order.
 set(sources
+  avhs_handoff.cpp
   brand_record.cpp
   clock.cpp
   command_runner.cpp
+  connection.cpp
   crypto.cpp
   field_cipher.cpp
   fifo.cpp
   files.cpp
+  firmware.cpp
+  firmware_package.cpp
+  ip_address.cpp
   layout_color.cpp
   link_state.cpp
   login_control.cpp
@@ -18,11 +23,13 @@ set(sources
   nvram_store.cpp
   path_root.cpp
   platform.cpp
+  profile_library.cpp
   reboot.cpp
   sensor_mode.cpp
   sim_log.cpp
   syslog.cpp
   timed_io.cpp
   utc_time.cpp
+  window_checks.cpp
   wireless_scan.cpp
 )

@@ -9,6 +9,7 @@
 #include "core/table_fill.h"
 #include "settings/applier_text.h"
 #include "settings/appliers.h"
+#include "settings/appliers_image.h"
 #include "settings/pipeline.h"
 
 #include <iterator>
@@ -53,11 +54,11 @@ const ApplierRow kRows[] = {
     {nullptr,
      "Layout.DefaultVideoFormat|Image.I0.Appearance.Format|Image.I0.Appearance.Resolution|"
      "Image.I0.Appearance.Compression|Image.I0.MPEG.|Image.I0.Stream.|Image.I0.RateControl.",
-     nullptr, check_defaultvideo_change, NOT_BUILT(set_default_streaming), "set_default_streaming"},
+     nullptr, check_defaultvideo_change, set_default_streaming, "set_default_streaming"},
     {"^Image\\.I0\\.MPEG[0-9]{0,2}\\.PCount|^Image\\.I0\\.Appearance[0-9]{0,2}\\.Type|"
      "^Image\\.I0\\.Appearance[0-9]{0,2}\\.Format|^Image\\.I0\\.Appearance[0-9]{0,2}\\.Resolution",
      "Network.RTSP|Network.RTP|KVD.", "Image.I0.Appearance.FlipRotation|Audio.A0.Enabled", check_change,
-     NOT_BUILT(set_spook_restart), "set_spook_restart"},
+     set_spook_restart, "set_spook_restart"},
     {"^Image\\.I0\\.Appearance[0-9]{0,2}\\.Format|^Image\\.I0\\.Appearance[0-9]{0,2}\\.Resolution", nullptr,
      "StreamProfile.MaxGroups|ImageSource.I0.Video.AspectRatio", check_change, set_still_image_reconfig,
      "set_still_image_reconfig"},
@@ -66,27 +67,27 @@ const ApplierRow kRows[] = {
      "Network.RTSP.Port|Network.RTP.StartPort|Network.RTP.EndPort|Network.RTP.H264PayloadSize|"
      "Network.UPnP.NATTraversal.RtspPort|GB28181.Enabled|GB28181.ProfileNo|GB28181.SServerSIPPort|"
      "GB28181.DeviceID",
-     check_change, NOT_BUILT(set_spook_restart_flag), "set_spook_restart_flag"},
+     check_change, set_spook_restart_flag, "set_spook_restart_flag"},
     {"^Image\\.I0\\.Appearance[0-9]{0,2}\\.OverlayImage$",
      "OverlayImage.|Image.I0.Text.|Image.I1.Text.|Image.I2.Text.|Image.I3.Text.|Image.I0.Overlay.",
      "Image.DateFormat|Image.OwnDateFormat|Image.OwnDateFormatEnabled|Image.TimeFormat|Image.OwnTimeFormat|"
      "Image.OwnTimeFormatEnabled|Image.UserDefStringEnabled",
-     check_change, NOT_BUILT(set_osd), "set_osd_string"},
+     check_change, set_osd, "set_osd_string"},
     {nullptr, "Audio.|", "AudioSource.A0.BitRate|AudioSource.A0.SampleRate|AudioSource.A0.AudioEncoding",
-     check_change, NOT_BUILT(set_audio_reconfig), "set_audio_reconfig"},
+     check_change, set_audio_reconfig, "set_audio_reconfig"},
     {nullptr,
      "Image.I0.Appearance|Image.I0.MPEG|Image.I0.RateControl|Image.I0.Stream|Fisheye.Position|MotionTracking",
-     nullptr, check_change, NOT_BUILT(set_spook_reconfig), "set_spook_reconfig"},
-    {nullptr, "DVM.", nullptr, check_change, NOT_BUILT(set_dvm), "set_dvm"},
+     nullptr, check_change, set_spook_reconfig, "set_spook_reconfig"},
+    {nullptr, "DVM.", nullptr, check_change, set_dvm, "set_dvm"},
     {nullptr, "Motion.", nullptr, check_change, set_motion, "set_motion"},
     {nullptr, "PrivacyMask", nullptr, check_change, set_privacymask, "set_privacymask"},
     {nullptr, "AOI", nullptr, check_change, set_aoi, "set_aoi"},
     {nullptr, "HTTPS.|System.BoaGroupPolicy|System.AlternateBoaPort", nullptr, check_change, set_https, "set_https"},
     {nullptr, "Onvif.ScheduleNotify", nullptr, check_change, set_onvifscheudlenotify, "set_onvifscheudlenotify"},
     {nullptr, nullptr, "Onvif.Enabled|Onvif.Version|Onvif.DVMMode|PTZ.SerDrivers.Ser0Driver", check_change,
-     NOT_BUILT(set_onvif), "set_onvif"},
+     set_onvif, "set_onvif"},
     {nullptr, "GB28181.", nullptr, check_change, set_GB28181, "set_GB28181"},
-    {"^StreamProfile\\.S([0-9]{1,3})\\.Parameters", nullptr, nullptr, check_change, NOT_BUILT(set_streamprofile),
+    {"^StreamProfile\\.S([0-9]{1,3})\\.Parameters", nullptr, nullptr, check_change, set_streamprofile,
      "set_streamprofile"},
     {nullptr, "Network.DNSUpdate", nullptr, check_change, set_ddns, "set_ddns"},
     {nullptr, "Network.SIP", nullptr, check_change, set_sip, "set_sip"},
@@ -113,10 +114,10 @@ const ApplierRow kRows[] = {
      "ImageSource.I0.Sensor.CustomizeMaxShutter2|ImageSource.I0.Sensor.CustomizeMinShutter3|"
      "ImageSource.I0.Sensor.CustomizeMaxShutter3|ImageSource.I0.Sensor.OutdoorShortMaxExposure|"
      "ImageSource.I0.Sensor.ShortExposureTime",
-     check_change, NOT_BUILT(set_exposurecontrol), "set_exposurecontrol"},
+     check_change, set_exposurecontrol, "set_exposurecontrol"},
     {nullptr, "ImageSource.I0.Sensor.|ImageSource.I0.IrisControl.|ImageSource.I0.Video.", nullptr, check_change,
-     NOT_BUILT(set_sensor), "set_sensor"},
-    {nullptr, nullptr, "Motor.Iris.HomeCount|Motor.Iris.Reverse", check_change, NOT_BUILT(g_F_n_SetIrisPos), "set_iris_pos"},
+     set_sensor, "set_sensor"},
+    {nullptr, nullptr, "Motor.Iris.HomeCount|Motor.Iris.Reverse", check_change, g_F_n_SetIrisPos, "set_iris_pos"},
     {nullptr, nullptr,
      "ImageSource.I0.DayNight.ICR|ImageSource.I0.DayNight.PhotoSensorMode|IR.MaxPwmDuty|IR.Strength|"
      "ImageSource.I0.DayNight.IcrOnThreshold|ImageSource.I0.DayNight.IcrOffThreshold|"
@@ -125,16 +126,16 @@ const ApplierRow kRows[] = {
     {nullptr, nullptr,
      "ImageSource.I0.DayNight.ImgCtrl|ImageSource.I0.DayNight.ImgCtrlBWThreshold|"
      "ImageSource.I0.DayNight.ImgCtrlColorThreshold|ImageSource.I0.DayNight.ImgCtrlEffectTime",
-     check_change, NOT_BUILT(set_imgctrl), "set_imgctrl"},
+     check_change, set_imgctrl, "set_imgctrl"},
     {nullptr, nullptr,
      "ImageSource.I0.DayNight.IrCutFilter|IR.MaxPwmDuty|IR.Strength|ImageSource.I0.DayNight.IROnThreshold|"
      "ImageSource.I0.DayNight.IROffThreshold|ImageSource.I0.DayNight.IREffectTime",
-     check_change, NOT_BUILT(set_ir), "set_ir"},
-    {nullptr, nullptr, "Image.I0.Appearance.Rotation", check_change, NOT_BUILT(set_rotation), "set_rotation"},
+     check_change, set_ir, "set_ir"},
+    {nullptr, nullptr, "Image.I0.Appearance.Rotation", check_change, set_rotation, "set_rotation"},
     {nullptr, nullptr,
      "AudioSource.A0.InputGain|AudioSource.A0.InputType|AudioSource.A0.OutputGain|AudioSource.A0.MuteOnPT|"
      "Audio.A0.Enabled|Audio.A0.SpeakerOut|Audio.DuplexMode",
-     check_change, NOT_BUILT(set_audio), "set_audio"},
+     check_change, set_audio, "set_audio"},
     {nullptr, "Notify.", nullptr, check_change, set_ip_notify, "set_ip_notify"},
     {"^EventServers\\.FTP\\.F.\\.Address$|^EventServers\\.HTTP\\.H.\\.Address$|^EventServers\\.HTTP\\.H.\\.Proxy$|"
      "^EventServers\\.SAMBA\\.S.\\.Address$|^EventServers\\.TCP\\.T.\\.Address$",
@@ -151,14 +152,14 @@ const ApplierRow kRows[] = {
     {nullptr, nullptr, "AudioSource.A0.AlarmLevel|EventDetection.AudioDetection", check_change, set_audiodetection,
      "set_audiodetection"},
     {nullptr, "Network.SNMP.", nullptr, check_change, set_SNMP, "set_SNMP"},
-    {nullptr, "FaceDetection.|VideoAnalytics.FD.", "EventDetection.FaceDetection", check_change, NOT_BUILT(set_facedetection),
+    {nullptr, "FaceDetection.|VideoAnalytics.FD.", "EventDetection.FaceDetection", check_change, set_facedetection,
      "set_facedetection"},
     {nullptr, "VMDWindow.|VideoAnalytics.OD.", "EventDetection.PemuriOD", check_change, set_vmdwindow,
      "set_vmdwindow"},
     {nullptr, "VideoAnalytics.DIS.", nullptr, check_change, set_DIS, "set_dis"},
     {nullptr, "OpenVPN.", nullptr, check_change, set_openvpn, "set_openvpn"},
     {nullptr, "Network.QoS.", nullptr, check_change, set_QoS, "set_QoS"},
-    {nullptr, nullptr, "Motor.Mount.Type", check_change, NOT_BUILT(set_mount_type), "set_mount_type"},
+    {nullptr, nullptr, "Motor.Mount.Type", check_change, set_mount_type, "set_mount_type"},
     {nullptr, nullptr, "ContinuousRecording.C1.RecordPath", check_change, NOT_BUILT(set_continuousrecordingpath),
      "set_continuousrecordingpath"},
     {nullptr, nullptr, "ContinuousRecording.Enabled", check_change, NOT_BUILT(set_continuousrecordingpath),

@@ -64,4 +64,17 @@ int set_led(const char *key, const char *value);
 int set_fastcloud(const char *key, const char *value);
 int set_boaprotviewer(const char *key, const char *value);
 
+// Stream, profile and audio appliers (settings/appliers_stream.cpp).
+int set_default_streaming(const char *key, const char *value);
+int set_spook_restart(const char *key, const char *value);
+int set_spook_restart_flag(const char *key, const char *value);
+int set_audio_reconfig(const char *key, const char *value);
+int set_spook_reconfig(const char *key, const char *value);
+int set_dvm(const char *key, const char *value);
+int set_streamprofile(const char *key, const char *value);
+int set_audio(const char *key, const char *value);
+
+// ONVIF applier (settings/onvif_profiles.cpp).
+int set_onvif(const char *key, const char *value);
+
 }

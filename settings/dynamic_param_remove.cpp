@@ -98,7 +98,7 @@ bool is_removable_name(std::string_view name)
     return false;
 }
 
-extern "C" int remove_dynamic_param(const char *list)
+int remove_dynamic_groups(const char *list, bool first_flavour)
 {
     if (!list || !*list)
         return CGI_FAIL;
@@ -139,11 +139,18 @@ extern "C" int remove_dynamic_param(const char *list)
     if (has_text(out, "PrivacyMask"))
         sync_privacymask(privacy_mask);
     if (has_text(out, "Event")) {
-        update_www("asp/event.asp", 0);
+        if (first_flavour)
+            update_www("asp/event.asp", 0);
         set_event(nullptr, nullptr);
     }
-    sys_log(LOG_INFO, "remove_dynamic_param complete");
+    if (first_flavour)
+        sys_log(LOG_INFO, "remove_dynamic_param complete");
     return CGI_DONE;
+}
+
+extern "C" int remove_dynamic_param(const char *list)
+{
+    return remove_dynamic_groups(list, true);
 }
 
 }  // namespace camcgi

@@ -1,11 +1,11 @@
 // Repairs after removals of indexed instances, and the stops of a guard tour.
 #include "settings/dynamic_params.h"
 
+#include "camera/image_setters.h"
 #include "platform/nvram.h"
 #include "platform/syslog.h"
 #include "settings/pipe_commands.h"
 #include "settings/pipeline.h"
-#include "settings/stand_ins.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,8 +18,6 @@
 #include <vector>
 
 namespace camcgi {
-
-// The sensor driver's privacy-mask switch; built with the image-source controls.
 
 namespace {
 
@@ -150,9 +148,8 @@ extern "C" int sync_privacymask(int index)
     printf("Vok ==> sync_privacymask: index = %d\n", index);
     if (index < 0 || index >= setting_number("Properties.DynamicParam.MaxPrivacyMask"))
         return 0;
-    if (nvram_safe_get("Properties.ImageSource.Sensor") == "sony_its") {
+    if (nvram_safe_get("Properties.ImageSource.Sensor") == "sony_its")
         g_F_n_SetPrivacyMaskEnable(index);
-    }
     if (setting_number("Properties.Firmware.SoftwareVersion") >= 6) {
         sys_log(LOG_INFO, "PRIVACY_MASK_CHANGE");
         send_stream_command(StreamPipeCommand::reconfig);

@@ -10,20 +10,6 @@
 
 namespace camcgi {
 
-namespace {
-// Each field of the request that names an existing instance key goes through the pipeline.
-void apply_fields(httpd_fd *conn, const char *group, const ParamSchemaRow *fields, int index)
-{
-    for (const ParamSchemaRow *row = fields; row && row->group; ++row) {
-        std::string key = instance_key(group, *row, index);
-        const char *value = get_cgi(key.c_str());
-        if (!value || !nvram_get("%s", key.c_str()))
-            continue;
-        parameter_set(conn, row, key.c_str(), value, setparam_result);
-    }
-}
-}
-
 int max_count(const DynamicParamTemplate &t)
 {
     if (!t.max_count_key)
@@ -48,6 +34,25 @@ std::string child_group(const char *format, int parent_index)
     return group;
 }
 
+void for_each_instance_key(const DynamicParamTemplate &t, const InstanceKeyFn &fn)
+{
+    if (!t.fields)
+        return;
+    int max = max_count(t);
+    const DynamicParamTemplate *child = t.child && t.child->fields ? t.child : nullptr;
+    int child_max = child ? max_count(*child) : 0;
+    for (int i = 0; i < max; ++i) {
+        for (const ParamSchemaRow *row = t.fields; row->group; ++row)
+            fn(*row, instance_key(t.group_name, *row, i));
+        if (!child)
+            continue;
+        std::string group = child_group(child->group_name, i);
+        for (int j = 0; j < child_max; ++j)
+            for (const ParamSchemaRow *row = child->fields; row->group; ++row)
+                fn(*row, instance_key(group.c_str(), *row, j));
+    }
+}
+
 extern "C" int update_dynamic_param(const char *url, httpd_fd *conn)
 {
     if (!url)
@@ -55,17 +60,12 @@ extern "C" int update_dynamic_param(const char *url, httpd_fd *conn)
     for (const DynamicParamTemplate *t = template_params; t && t->fields; ++t) {
         if (!t->group_name || !std::strstr(url, t->group_name))
             continue;
-        int max = max_count(*t);
-        const DynamicParamTemplate *child = t->child && t->child->fields ? t->child : nullptr;
-        int child_max = child ? max_count(*child) : 0;
-        for (int i = 0; i < max; ++i) {
-            apply_fields(conn, t->group_name, t->fields, i);
-            if (!child)
-                continue;
-            std::string group = child_group(child->group_name, i);
-            for (int j = 0; j < child_max; ++j)
-                apply_fields(conn, group.c_str(), child->fields, j);
-        }
+        // Each field of the request that names an existing instance key goes through the pipeline.
+        for_each_instance_key(*t, [conn](const ParamSchemaRow &row, const std::string &key) {
+            const char *value = get_cgi(key.c_str());
+            if (value && nvram_get("%s", key.c_str()))
+                parameter_set(conn, &row, key.c_str(), value, setparam_result);
+        });
     }
     return 0;
 }

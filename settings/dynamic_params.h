@@ -4,6 +4,7 @@
 #include "camcgi/httpd.h"
 #include "platform/nvram.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,4 +34,13 @@ std::string instance_key(const char *group, const ParamSchemaRow &row, int index
 std::string child_group(const char *format, int parent_index);
 // True when name is one whole removable instance name ("Event.E3", "PTZ.PresetPos.P12").
 bool is_removable_name(std::string_view name);
+
+using InstanceKeyFn = std::function<void(const ParamSchemaRow &field, const std::string &key)>;
+// Every instance key of the template below its maximum count, each followed by the keys of its
+// child template's instances below the child's maximum, with the field row of each key.
+void for_each_instance_key(const DynamicParamTemplate &t, const InstanceKeyFn &fn);
+// The removal of both flavours: all or none of the list's instances, then the repairs and tags.
+// The first flavour's removal also re-renders "asp/event.asp" before the event tags
+// and logs its completion.
+int remove_dynamic_groups(const char *list, bool first_flavour);
 }  // namespace camcgi

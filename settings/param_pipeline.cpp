@@ -2,13 +2,14 @@
 // and its appliers.
 #include "camcgi/httpd.h"
 #include "core/login_sessions.h"
-#include "core/stand_ins.h"
 #include "core/table_fill.h"
 #include "platform/field_cipher.h"
 #include "platform/nvram.h"
+#include "platform/profile_library.h"
 #include "platform/syslog.h"
 #include "settings/applier_table.h"
 #include "settings/dynamic_params.h"
+#include "settings/onvif_profiles.h"
 #include "settings/param_validators.h"
 #include "settings/pipeline.h"
 #include "settings/regex_cache.h"
@@ -73,12 +74,6 @@ bool decipher(const char *private_key, std::string &value)
     return true;
 }
 
-struct HttpsNotes {
-    bool switching_on = false;
-    bool port_changed = false;
-    int requested_port = 0;
-    int old_port = 0;
-};
 }
 
 extern "C" int param_nvram_set(const char *key, const char *value)
@@ -101,25 +96,70 @@ extern "C" int param_nvram_set(const char *key, const char *value)
     return nvram_set(key, value);
 }
 
+int set_schema_value(void *validator_context, const ParamSchemaRow *row, const char *key, const char *value,
+                     char *errbuf)
+{
+    if (!key || !value)
+        return -1;
+    if (check_change(key, value) == -1)
+        return -1;
+    if (!schema_accepts(row, key, value, validator_context)) {
+        append_set_error(errbuf, key, value);
+        return errbuf ? static_cast<int>(strnlen(errbuf, SETPARAM_RESULT_SIZE)) : 0;
+    }
+    return param_nvram_set(key, value);
+}
+
+void HttpsSwitchRule::before(const std::string &key, const std::string &value)
+{
+    if (key == "HTTPS.Enabled") {
+        std::string stored = nvram_safe_get("HTTPS.Enabled");
+        switching_on_ = strcasecmp(value.c_str(), stored.c_str()) != 0 && strcasecmp(value.c_str(), "yes") == 0;
+    } else if (key == "HTTPS.Port") {
+        requested_port_ = std::atoi(value.c_str());
+        old_port_ = std::atoi(nvram_safe_get("HTTPS.Port").c_str());
+    }
+}
+
+void HttpsSwitchRule::after(const std::string &key)
+{
+    if (key == "HTTPS.Port" && requested_port_ != old_port_ &&
+        std::atoi(nvram_safe_get("HTTPS.Port").c_str()) == requested_port_)
+        port_changed_ = true;
+    if (key == "HTTPS.Enabled" && switching_on_)
+        switching_on_ = strcasecmp(nvram_safe_get("HTTPS.Enabled").c_str(), "yes") == 0;
+}
+
+void HttpsSwitchRule::finish()
+{
+    if (switching_on_ && !port_changed_ && IsValidatePort(nvram_safe_get("HTTPS.Port").c_str(), 1) == CGI_INVALID)
+        nvram_set("HTTPS.Enabled", "no");
+}
+
 extern "C" int parameter_set(httpd_fd *conn, const ParamSchemaRow *row, const char *key, const char *value,
                              char *errbuf)
 {
-    if (!key || !value)
-        return 0;
-    if (check_change(key, value) == -1)
-        return 0;
-    if (std::strlen(value) > kValueMax) {
-        append_set_error(errbuf, key, value);
-        return 0;
-    }
-    bool empty_allowed = value[0] == '\0' && row && row->empty_rule == CGI_VALID;
-    if (row && row->validator && !empty_allowed &&
-        row->validator(conn ? conn->stream : nullptr, value, row, key) != CGI_VALID) {
-        append_set_error(errbuf, key, value);
-        return 0;
-    }
-    param_nvram_set(key, value);
+    camcgi::set_schema_value(conn ? conn->stream : nullptr, row, key, value, errbuf);
     return 0;
+}
+
+bool schema_accepts(const ParamSchemaRow *row, const char *key, const char *value, void *ctx)
+{
+    if (!key || !value || std::strlen(value) > kValueMax)
+        return false;
+    bool empty_allowed = value[0] == '\0' && row && row->empty_rule == CGI_VALID;
+    return !row || !row->validator || empty_allowed || row->validator(ctx, value, row, key) == CGI_VALID;
+}
+
+const ParamSchemaRow *schema_row_of(const char *key)
+{
+    for (const ParamSchemaRow *row = variables; key && row && row->group; ++row) {
+        size_t group = std::strlen(row->group);
+        if (row->name && std::strncmp(key, row->group, group) == 0 && key[group] == '.' &&
+            std::strcmp(key + group + 1, row->name) == 0)
+            return row;
+    }
+    return nullptr;
 }
 
 extern "C" void update_param(httpd_fd *conn)
@@ -128,7 +168,7 @@ extern "C" void update_param(httpd_fd *conn)
     char private_key[kPrivateKeySize] = {};
     if (signed_request)
         g_F_s_GetPrivateKeyByCookie(conn->uid, private_key);
-    HttpsNotes https;
+    camcgi::HttpsSwitchRule https;
     bool video_change = false;
     bool push_hold_again = false;
 
@@ -141,13 +181,7 @@ extern "C" void update_param(httpd_fd *conn)
             continue;
         std::string value = field;
 
-        if (key == "HTTPS.Enabled") {
-            std::string stored = nvram_safe_get("HTTPS.Enabled");
-            https.switching_on = strcasecmp(value.c_str(), stored.c_str()) != 0 && strcasecmp(value.c_str(), "yes") == 0;
-        } else if (key == "HTTPS.Port") {
-            https.requested_port = std::atoi(value.c_str());
-            https.old_port = std::atoi(nvram_safe_get("HTTPS.Port").c_str());
-        }
+        https.before(key, value);
         if (signed_request) {
             if (is_ciphered_key(key) && !decipher(private_key, value)) {
                 append_set_error(setparam_result, key.c_str(), value.c_str());
@@ -166,18 +200,13 @@ extern "C" void update_param(httpd_fd *conn)
         if (key == "SMTP.MailServer1" && value.empty()) {
             sync_event_action();
         }
-        if (key == "HTTPS.Port" && https.requested_port != https.old_port &&
-            std::atoi(nvram_safe_get("HTTPS.Port").c_str()) == https.requested_port)
-            https.port_changed = true;
-        if (key == "HTTPS.Enabled" && https.switching_on)
-            https.switching_on = strcasecmp(nvram_safe_get("HTTPS.Enabled").c_str(), "yes") == 0;
+        https.after(key);
     }
 
-    if (https.switching_on && !https.port_changed &&
-        IsValidatePort(nvram_safe_get("HTTPS.Port").c_str(), 1) == CGI_INVALID)
-        nvram_set("HTTPS.Enabled", "no");
+    https.finish();
     if (signed_request && video_change) {
-        for (int profile = 1; profile <= get_max_profile(); ++profile)
+        int profiles = get_max_profile();
+        for (int profile = 1; profile <= profiles; ++profile)
             g_S_UpdateONVIFParam(profile);
     }
     if (signed_request && push_hold_again)

@@ -174,6 +174,33 @@ int send_stream_snapshot(int profile)
     return send_pipe_msg(kStreamPipe, ("snapshot::" + std::to_string(profile) + "\n").c_str());
 }
 
+std::string sensor_set_line(std::string_view item, std::string_view value)
+{
+    if (value.find_first_of("\r\n:", 0) != std::string_view::npos || value.find('\0') != std::string_view::npos)
+        return {};
+    std::string line = "SENSOR:";
+    line.append(item).append(":set:").append(value).append("\n");
+    return line.size() <= kSensorLineMax ? line : std::string();
+}
+
+int send_sensor_set(std::string_view item, std::string_view value)
+{
+    std::string line = sensor_set_line(item, value);
+    if (line.empty())
+        return -1;  // a value of a form the daemon cannot read as one field
+    return send_pipe_msg(kSensorPipe, line.c_str());
+}
+
+int send_sensor_set(std::string_view item, int value)
+{
+    return send_sensor_set(item, std::to_string(value));
+}
+
+int send_sensor_init()
+{
+    return send_pipe_msg(kSensorPipe, "SENSOR:INIT:SET\n");
+}
+
 const char *gpio_ctrl_word(GpioCtrlCommand word)
 {
     return text_of(kGpioWords, word);

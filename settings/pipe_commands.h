@@ -1,8 +1,10 @@
 // The one vocabulary of lines the system writes to the daemons' pipes and of the verbs it runs
 // the network service script with. Results are for tests: senders do not act on them.
 #pragma once
+#include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace camcgi {
 // Pipes the daemons read.
@@ -18,6 +20,7 @@ inline constexpr char kRtspClientCtrl[] = "/tmp/rtsp_clt/ctrl";
 inline constexpr char kMessagePipe[] = "/tmp/message";
 inline constexpr char kSnapshotRecPipe[] = "/tmp/snapshot_rec";
 inline constexpr char kOnvifPipe[] = "/tmp/onvif/onvifpipe";
+inline constexpr char kSensorPipe[] = "/tmp/sensor_pipe";
 
 // Lines to the streaming daemon.
 enum class StreamPipeCommand {
@@ -34,6 +37,15 @@ enum class StreamPipeCommand {
 const char *stream_pipe_line(StreamPipeCommand command);
 int send_stream_command(StreamPipeCommand command);
 int send_stream_snapshot(int profile);  // "snapshot::<profile>\n"
+
+// Lines to the sensor daemon: "SENSOR:<item>:set:<value>\n", and "SENSOR:INIT:SET\n". The line is
+// empty, and nothing is sent, when the value holds CR, LF or ":" (it would add lines or fields
+// for the daemon) or the line would pass the daemon's 128 bytes.
+inline constexpr size_t kSensorLineMax = 128;
+std::string sensor_set_line(std::string_view item, std::string_view value);
+int send_sensor_set(std::string_view item, std::string_view value);
+int send_sensor_set(std::string_view item, int value);
+int send_sensor_init();
 
 // Switch words to the GPIO daemon: "<word> Enabled\n" or "<word> Disabled\n".
 enum class GpioCtrlCommand {

@@ -1,25 +1,38 @@
 # Sources of settings/, one a line in alphabetical order.
 set(sources
   applier_table.cpp
+  appliers_image.cpp
   appliers_network.cpp
+  appliers_stream.cpp
   change_handler_table.cpp
   config_mng.cpp
+  default_stream.cpp
   dynamic_param_add.cpp
   dynamic_param_remove.cpp
   dynamic_param_sync.cpp
   dynamic_param_update.cpp
+  firmware_cgis.cpp
+  firmware_sequencer.cpp
   handler_common.cpp
+  handlers_image.cpp
   handlers_network.cpp
   handlers_reboot.cpp
   handlers_services.cpp
+  handlers_stream.cpp
+  image_validators.cpp
   listing_rights.cpp
+  onvif_profiles.cpp
   page_reload.cpp
   param_cgis.cpp
   param_listing.cpp
   param_pipeline.cpp
+  param_queue.cpp
   param_validators.cpp
   pipe_commands.cpp
+  profile_rules.cpp
   regex_cache.cpp
+  rotation.cpp
   set_buffers.cpp
   stand_ins.cpp
+  stream_handoff.cpp
 )

@@ -2,24 +2,30 @@
 // settings/stand_ins.h). Each does the least its callers need and says it is not built.
 #include "settings/stand_ins.h"
 
+#include "platform/sim_log.h"
+
 #include <cstdio>
 
 namespace camcgi {
 
 namespace {
-void not_built(const char *name)
+CallRecorder &calls()
+{
+    static CallRecorder *r = new CallRecorder("stand_ins.log");  // kept for the life of the process
+    return *r;
+}
+
+void not_built(const char *name, const char *key = nullptr, const char *value = nullptr)
 {
     fprintf(stderr, "Debug: %s is not built yet\n", name);
+    std::string entry = name;
+    if (key)
+        entry += std::string(" ") + key + " " + (value ? value : "");
+    calls().add(std::move(entry));
 }
 }  // namespace
 
 extern "C" {
-
-int g_S_UpdateONVIFParam(int)
-{
-    not_built("g_S_UpdateONVIFParam");
-    return 0;
-}
 
 int stop_all_audio_tunnel(void)
 {
@@ -50,12 +56,58 @@ void pwdgrp_cgi_out(const char *, httpd_fd *)
     not_built("pwdgrp_cgi_out");
 }
 
-int g_F_n_SetPrivacyMaskEnable(int)
+int update_still_image(void)
 {
-    not_built("g_F_n_SetPrivacyMaskEnable");
+    not_built("update_still_image");  // nothing streams still images yet
     return 0;
 }
 
+int g_F_n_CheckM3CFecDisplayMode(const char *key, const char *value)
+{
+    not_built("g_F_n_CheckM3CFecDisplayMode", key ? key : "", value);
+    return 0;
+}
+
+int g_F_n_CheckM3CFecResolution(void)
+{
+    not_built("g_F_n_CheckM3CFecResolution");
+    return 0;
+}
+
+int g_F_n_CheckHi3519FecDisplayMode(const char *key, const char *value)
+{
+    not_built("g_F_n_CheckHi3519FecDisplayMode", key ? key : "", value);
+    return 0;
+}
+
+int g_F_n_CheckHi3519FecResolution(void)
+{
+    not_built("g_F_n_CheckHi3519FecResolution");
+    return 0;
+}
+
+int g_F_n_SetFisheyeDefault(void)
+{
+    not_built("g_F_n_SetFisheyeDefault");
+    return 0;
+}
+
+void sd_control(const char *command, int)
+{
+    fprintf(stderr, "Debug: sd_control is not built yet\n");
+    calls().add(std::string("sd_control ") + (command ? command : ""));
+}
+
 }  // extern "C"
+
+std::vector<std::string> settings_stand_in_calls()
+{
+    return calls().calls();
+}
+
+void settings_stand_in_clear()
+{
+    calls().clear();
+}
 
 }  // namespace camcgi

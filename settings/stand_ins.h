@@ -5,11 +5,21 @@
 #pragma once
 #include "camcgi/httpd.h"
 
+#include <string>
+#include <vector>
+
 extern "C" {
-// ONVIF profile settings: brings one profile's ONVIF settings in line with the stream's.
-int g_S_UpdateONVIFParam(int profile);
 // Talk-back audio: ends every talk-back connection.
 int stop_all_audio_tunnel(void);
+// Still images: stops the still-image producers and drops their clients.
+int update_still_image(void);
+// Fisheye dewarp engines: default windows after a display-mode change, and the stream sizes of
+// the M3C ("6.X") and HI3519 ("8.M") engines; profile defaults after a mount change.
+int g_F_n_CheckM3CFecDisplayMode(const char *key, const char *value);
+int g_F_n_CheckM3CFecResolution(void);
+int g_F_n_CheckHi3519FecDisplayMode(const char *key, const char *value);
+int g_F_n_CheckHi3519FecResolution(void);
+int g_F_n_SetFisheyeDefault(void);
 // The MAC-derived account: its password made from the MAC address.
 int generate_pass_from_mac(void);
 // OpenVPN files: writes the VPN client configuration.
@@ -19,6 +29,14 @@ int g_S_GenerateOpenVPNConfig(void);
 int pwdgrp_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *authorization,
                   int content_length);
 void pwdgrp_cgi_out(const char *path, httpd_fd *conn);
-// Image setters: switches one privacy mask off in the sensor driver.
-int g_F_n_SetPrivacyMaskEnable(int index);
+// SD card: "umount" or "mount" the card (the upgrade's recovery remounts it); recorded as
+// "sd_control <command>".
+void sd_control(const char *command, int unused);
 }
+
+// The stand-ins called so far, in order ("name", or "name key value" for the dewarp checks),
+// for tests of their callers.
+namespace camcgi {
+std::vector<std::string> settings_stand_in_calls();
+void settings_stand_in_clear();
+}  // namespace camcgi

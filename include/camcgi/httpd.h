@@ -22,6 +22,7 @@ typedef struct httpd_fd {
     char peer_ip[512];          /* client address as text */
     char method[64];            /* "GET", "POST", ... */
     uint8_t range_requested;    /* non-zero when the request carried a byte range */
+    uint8_t host_reserved1[127];/* the host's own; the library never touches it */
     char content_type[64];      /* request Content-Type */
     char extra_header[128];     /* further reply head lines, written by input functions */
     char user_agent[256];       /* request User-Agent */
@@ -34,9 +35,26 @@ typedef struct httpd_fd {
     char *cgi_file_start;       /* uploaded file bytes inside upload_buffer */
     void *upload_buffer;        /* heap buffer of an uploaded body */
     int cgi_file_size;          /* uploaded file length in bytes */
+    int host_reserved2;         /* the host's own; the library never touches it */
     uint32_t range_start;       /* first byte position of the range */
     uint32_t range_end;         /* last byte position, inclusive; 0 = to the end */
 } httpd_fd;
+
+/* The record is shared byte for byte with the camera's host, a 32-bit ARM program. */
+#if defined(__arm__) && !defined(__aarch64__)
+#ifdef __cplusplus
+#define CAMCGI_AT(field, offset) static_assert(__builtin_offsetof(httpd_fd, field) == offset, #field);
+#else
+#define CAMCGI_AT(field, offset) _Static_assert(__builtin_offsetof(httpd_fd, field) == offset, #field);
+#endif
+CAMCGI_AT(fd, 0) CAMCGI_AT(stream, 4) CAMCGI_AT(taken_over, 8) CAMCGI_AT(force_remote, 12) CAMCGI_AT(url, 16)
+CAMCGI_AT(peer_ip, 80) CAMCGI_AT(method, 592) CAMCGI_AT(range_requested, 656) CAMCGI_AT(content_type, 784)
+CAMCGI_AT(extra_header, 848) CAMCGI_AT(user_agent, 976) CAMCGI_AT(reply_content_type, 1232)
+CAMCGI_AT(user_name, 1264) CAMCGI_AT(password, 1328) CAMCGI_AT(uid, 1392) CAMCGI_AT(cgi_file_name, 1424)
+CAMCGI_AT(referer, 1552) CAMCGI_AT(cgi_file_start, 2064) CAMCGI_AT(upload_buffer, 2068)
+CAMCGI_AT(cgi_file_size, 2072) CAMCGI_AT(range_start, 2080) CAMCGI_AT(range_end, 2084)
+#undef CAMCGI_AT
+#endif
 
 /* Results of authentication, input, validator and upload functions. */
 typedef enum CgiResultCode {

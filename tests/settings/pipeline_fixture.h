@@ -6,6 +6,7 @@
 #include "tests/settings/applier_fixture.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -58,6 +59,22 @@ protected:
             out.append(buf, static_cast<size_t>(n));
         fcntl(fds_[1], F_SETFL, flags);
         return out;
+    }
+    // Everything written until the connection is shut down for writing; what came when it
+    // stays silent for timeout_ms.
+    std::string reply_until_shut(int timeout_ms = 5000)
+    {
+        std::string out;
+        char buf[4096];
+        for (;;) {
+            struct pollfd p = {fds_[1], POLLIN, 0};
+            if (::poll(&p, 1, timeout_ms) <= 0)
+                return out;
+            ssize_t n = ::read(fds_[1], buf, sizeof buf);
+            if (n <= 0)
+                return out;
+            out.append(buf, static_cast<size_t>(n));
+        }
     }
     static bool dirty(const char *page)
     {

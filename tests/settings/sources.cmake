@@ -1,21 +1,34 @@
 # Sources of tests/settings/, one a line in alphabetical order.
 set(sources
   applier_table_test.cpp
+  appliers_image_test.cpp
   appliers_network_test.cpp
+  appliers_stream_test.cpp
   change_tags_test.cpp
+  default_stream_test.cpp
   dynamic_params_test.cpp
+  firmware_http_test.cpp
+  firmware_sequencer_test.cpp
   handlers_host_test.cpp
+  handlers_image_test.cpp
   handlers_network_test.cpp
   handlers_reboot_test.cpp
   handlers_services_test.cpp
   handlers_setparam_test.cpp
+  handlers_stream_test.cpp
+  image_http_test.cpp
+  onvif_profiles_test.cpp
   page_http_test.cpp
   page_reload_test.cpp
   param_cgis_test.cpp
   param_http_test.cpp
   param_pipeline_test.cpp
+  param_queue_test.cpp
   param_validators_test.cpp
   pipe_commands_test.cpp
+  profile_rules_test.cpp
+  rotation_test.cpp
   set_buffers_test.cpp
   setparam_inproc_test.cpp
+  stream_http_test.cpp
 )

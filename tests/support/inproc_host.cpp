@@ -1,6 +1,7 @@
 #include "tests/support/inproc_host.h"
 
 #include "host/event_loop.h"
+#include "host/host_options.h"
 #include "platform/platform.h"
 
 #include <stdexcept>
@@ -11,6 +12,8 @@ InprocHost::InprocHost(DispatchFn dispatch, InprocOptions options)
     platform.root = root_.dir();
     platform.simulate = true;
     platform.settings = options.settings;
+    if (!options.product.empty())
+        platform.product_file = product_profile_path(CAMCGI_SOURCE_DIR, options.product);
     std::string error;
     auto fail = [this](const std::string &why) {
         teardown();

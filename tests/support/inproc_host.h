@@ -13,6 +13,7 @@
 struct InprocOptions {
     std::map<std::string, std::string> settings;  // applied to the store before start
     bool local_tls_front = false;
+    std::string product{};                        // a profile of sim/products ("BK3110"), or none
 };
 
 class InprocHost {

@@ -100,3 +100,24 @@ std::optional<std::string> test_decipher(const std::string &private_key, const s
     }
     return std::string(plain.c_str());
 }
+
+std::optional<std::string> test_encipher(const std::string &private_key, const std::string &plain)
+{
+    std::optional<std::string> key = unhex(private_key);
+    if (!key || plain.size() > 64)
+        return std::nullopt;
+    key->resize(32, '\0');
+    std::string block = plain;
+    block.resize(64, '\0');
+    std::string out;
+    char two[3];
+    // Each 16-byte state: XOR the key's first half, the S-box, ShiftRows, XOR the second half.
+    for (int s = 0; s < 64; s += 16)
+        for (int i = 0; i < 16; ++i) {
+            int from = AES_ShiftRowTab[i];
+            unsigned char byte = AES_Sbox[static_cast<unsigned char>(block[s + from] ^ (*key)[from])];
+            snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(byte ^ (*key)[16 + i]));
+            out += two;
+        }
+    return out;
+}

@@ -28,3 +28,6 @@ std::string uid_cookie_line(const TestSession &session);
 // The password-field cipher undone with the session key: the text of a 128-digit value up to
 // its first zero byte; nullopt when the value is not 128 hexadecimal digits.
 std::optional<std::string> test_decipher(const std::string &private_key, const std::string &hex);
+// The cipher done with the session key: 128 lower-case digits of the zero-padded text; nullopt
+// for a text over 64 bytes or a key that is not hexadecimal.
+std::optional<std::string> test_encipher(const std::string &private_key, const std::string &plain);

@@ -1,0 +1,4 @@
+# Sources of sim/, one a line in alphabetical order.
+set(sources
+  streaming_daemon.cpp
+)

@@ -1,0 +1,5 @@
+# Sources of tests/camera/, one a line in alphabetical order.
+set(sources
+  exposure_test.cpp
+  image_setters_test.cpp
+)
