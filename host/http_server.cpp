@@ -220,8 +220,8 @@ void HttpServer::Impl::accept_all()
             ::close(fd);
             continue;
         }
-        // Nobody reads through the stream; writes through it go out at fflush.
-        setvbuf(stream, nullptr, _IOFBF, BUFSIZ);
+        // Nobody reads through the stream; writes through it go out at fflush. A socket's
+        // stream is fully buffered, its buffer made at its first write: a file row never needs one.
         Connection *c = new Connection;
         c->server = this;
         c->fd = fd;
