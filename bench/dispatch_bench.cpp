@@ -2,6 +2,7 @@
 // with the rows' own patterns, then one with their alternatives, for paths that match no row
 // (every row is looked at) and for paths that some row takes. The walk with match() beside it.
 #include "camcgi/httpd.h"
+#include "core/mime_tables_second.h"
 #include "core/row_search.h"
 
 #include <benchmark/benchmark.h>
@@ -39,6 +40,13 @@ void two_passes(benchmark::State &state, MimeHandlerRow *(*find)(MimeHandlerRow 
 void BM_RowSearchNoRow(benchmark::State &state)
 {
     two_passes(state, find_table_row, path_of_length(static_cast<size_t>(state.range(0))));
+    if (const RowSearch *search = prepared_row_search(mime_handlers))
+        state.counters["prepared_bytes"] = static_cast<double>(search->footprint());
+    size_t all = 0;
+    for (const MimeHandlerRow *table : {mime_web_handlers, mime_handlers, vg_tMimeBraskWebHandlers, vg_tMimeKiropHandlers})
+        if (const RowSearch *search = prepared_row_search(table))
+            all += search->footprint();
+    state.counters["all_tables_bytes"] = static_cast<double>(all);
 }
 BENCHMARK(BM_RowSearchNoRow)->Arg(10)->Arg(64)->Arg(255);
 

@@ -1,5 +1,6 @@
-// The prepared row search: one Aho-Corasick automaton over the literal alternatives of a table,
-// each node knowing the first row that a literal ending there completes, per kind of anchoring.
+// The prepared row search: a trie of the literals a path must start with and an Aho-Corasick
+// automaton of those it must contain or end with, each node knowing the first row a literal
+// ending there completes.
 #include "core/row_search.h"
 
 #include <algorithm>
@@ -75,7 +76,6 @@ struct RowSearch::Automaton {
     // a shorter suffix ([0], [1]), then of the literals the text must end with.
     uint8_t char_class[256] = {};  // 0 for every character no such literal holds
     uint32_t classes = 1;
-    uint32_t width = 0;
     std::vector<uint16_t> rows;
 
     uint16_t first_row(const char *text, int k) const;
@@ -155,7 +155,6 @@ bool build_any(RowSearch::Automaton &a, const std::vector<const Literal *> &lite
     const uint32_t substring = a.classes, suffix = a.classes + 2;
     if (kids.size() * w > 0xFFFF)
         return false;
-    a.width = w;
     a.rows.assign(kids.size() * w, kNone);
     for (size_t i = 0; i < literals.size(); ++i) {
         uint16_t *row = &a.rows[ends[i] * w];
@@ -260,6 +259,17 @@ RowSearch::RowSearch(const MimeHandlerRow *table, bool (*mark)(const MimeHandler
 }
 
 RowSearch::~RowSearch() = default;
+
+size_t RowSearch::footprint() const
+{
+    size_t bytes = sizeof *this + general_.capacity() * sizeof(General) + marked_.capacity() * sizeof(uint16_t);
+    if (automaton_) {
+        const Automaton &a = *automaton_;
+        bytes += sizeof a + a.start.capacity() * sizeof(Automaton::StartNode) + a.start_char.capacity() +
+                 a.start_child.capacity() * sizeof(uint32_t) + a.rows.capacity() * sizeof(uint16_t);
+    }
+    return bytes;
+}
 
 size_t RowSearch::find(const char *text, bool try_alternative) const
 {

@@ -27,6 +27,8 @@ public:
     size_t rows() const { return rows_; }
     // Indices of the rows mark named, in table order.
     std::span<const uint16_t> marked_rows() const { return marked_; }
+    // Bytes the prepared form takes beside the table.
+    size_t footprint() const;
 
     struct Automaton;
 
