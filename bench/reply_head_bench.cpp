@@ -2,16 +2,13 @@
 // composed and written into /dev/null and into a socket that is emptied outside the timing;
 // allocations per head beside.
 #include "bench/alloc_count.h"
+#include "bench/bench_camera.h"
 #include "camcgi/httpd.h"
 #include "core/reply_head.h"
-#include "platform/platform.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,27 +16,8 @@ namespace {
 const char kExtra[] = "Cache-Control: no-cache,no-store\r\nPragma: no-cache\r\nExpires: 0\r\nContent-Length: 4096";
 
 // A simulated camera whose store holds the build date every head sends.
-struct Store {
-    std::string root;
-    Store()
-    {
-        char tmpl[] = "/tmp/camcgi-bench-XXXXXX";
-        if (!mkdtemp(tmpl))
-            std::abort();
-        root = tmpl;
-        PlatformOptions options;
-        options.root = root;
-        options.simulate = true;
-        options.settings = {{"Properties.Firmware.BuildDate", "Tue, 05 Mar 2024 09:30:00 GMT"}};
-        if (!platform_start(options))
-            std::abort();
-    }
-    ~Store()
-    {
-        platform_stop();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
+struct Store : bench::Camera {
+    Store() : bench::Camera(std::map<std::string, std::string>{{"Properties.Firmware.BuildDate", "Tue, 05 Mar 2024 09:30:00 GMT"}}) {}
 };
 
 // The head alone, as my_send_headers composes it before its one write.

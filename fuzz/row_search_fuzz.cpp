@@ -18,19 +18,6 @@ namespace {
 constexpr size_t kMaxRows = 24;
 constexpr int kMaxRuns = 3;  // backtracking in match() is exponential in the runs
 
-int star_runs(const std::string &pattern)
-{
-    int runs = 0;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != '*')
-            continue;
-        ++runs;
-        if (i + 1 < pattern.size() && pattern[i + 1] == '*')
-            ++i;
-    }
-    return runs;
-}
-
 void check(MimeHandlerRow *table, const RowSearch &search, const char *text)
 {
     for (int alt = 0; alt <= 1; ++alt) {
@@ -55,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::string alt = tab == std::string::npos ? std::string() : line.substr(tab + 1);
         if (pattern.empty())
             continue;  // an empty pattern would end the table
-        if (star_runs(pattern) > kMaxRuns || star_runs(alt) > kMaxRuns)
+        if (fuzz_star_runs(pattern) > kMaxRuns || fuzz_star_runs(alt) > kMaxRuns)
             return 0;
         patterns.push_back(pattern);
         alternatives.push_back(tab == std::string::npos ? std::string("\x01") : alt);

@@ -48,6 +48,20 @@ void make_pipe(FdPair &p)
     p.b = fds[1];
 }
 
+// A socket pair or a pipe: rfd the end read from, wfd the end written to.
+void make_channel(FdPair &p, bool socket, int &rfd, int &wfd)
+{
+    if (socket) {
+        make_socketpair(p);
+        rfd = p.b;
+        wfd = p.a;
+    } else {
+        make_pipe(p);
+        rfd = p.a;
+        wfd = p.b;
+    }
+}
+
 void set_nonblocking(int fd)
 {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -130,15 +144,7 @@ TEST(WritePairWithTimeout, BothPartsGoOutInOrderToASocketOrAPipe)
     for (bool socket : {true, false}) {
         FdPair p;
         int rfd, wfd;
-        if (socket) {
-            make_socketpair(p);
-            rfd = p.b;
-            wfd = p.a;
-        } else {
-            make_pipe(p);
-            rfd = p.a;
-            wfd = p.b;
-        }
+        make_channel(p, socket, rfd, wfd);
         g_observed_bytes = 0;
         set_write_observer(count_observed);
         int second = -2;
@@ -237,15 +243,7 @@ TEST(FgetsWithTimeout, ReadsOneLineAndLeavesTheRest)
     for (bool socket : {true, false}) {
         FdPair p;
         int rfd, wfd;
-        if (socket) {
-            make_socketpair(p);
-            rfd = p.a;
-            wfd = p.b;
-        } else {
-            make_pipe(p);
-            rfd = p.a;
-            wfd = p.b;
-        }
+        make_channel(p, socket, rfd, wfd);
         const std::string data = "GET / HTTP/1.1\r\nHost: cam\r\n\r\nBODY";
         ASSERT_EQ(::write(wfd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
         char line[256];
