@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <strings.h>
+#include <type_traits>
 #include <vector>
 
 namespace camcgi {
@@ -87,9 +88,8 @@ Slot &slot_of(KeyTable &t, const char *name, uint32_t hash)
 }
 
 // The first pair with a name wins; pairs beyond the table's capacity are dropped.
-void store_pair(KeyTable &t, char *name, size_t name_len, char *value)
+void store_pair(KeyTable &t, char *name, uint32_t hash, char *value)
 {
-    uint32_t hash = name_hash(name, name_len);
     Slot &s = slot_of(t, name, hash);
     if (s.pair || t.count >= t.capacity)
         return;
@@ -295,6 +295,16 @@ void split_fields(char *text, Fn &&fn, bool *odd_name)
                     *odd_name = true;
             }
         }
+        // A reader that indexes names gets each name's hash while the value is still to
+        // scan, so its index slot is on the way by then.
+        char *name = piece;
+        uint32_t hash = 0;
+        if (eq) {
+            if (starts_with_root(name))
+                name += 5;
+            if constexpr (std::is_invocable_v<Fn, char *, size_t, char *, uint32_t>)
+                hash = fn.prepare(name, static_cast<size_t>(eq - name));
+        }
         // The value, up to the end of the piece.
         if (eq) {
             for (;;) {
@@ -312,10 +322,10 @@ void split_fields(char *text, Fn &&fn, bool *odd_name)
         *w = '\0';
         if (eq) {
             *eq = '\0';
-            char *name = piece;
-            if (starts_with_root(name))
-                name += 5;
-            fn(name, static_cast<size_t>(eq - name), eq + 1);
+            if constexpr (std::is_invocable_v<Fn, char *, size_t, char *, uint32_t>)
+                fn(name, static_cast<size_t>(eq - name), eq + 1, hash);
+            else
+                fn(name, static_cast<size_t>(eq - name), eq + 1);
         }
         if (last)
             return;
@@ -380,7 +390,7 @@ extern "C" CAMCGI_EXPORT void set_cgi(char *name, char *value)
 {
     if (!g_table || !name || !value)
         return;
-    store_pair(*g_table, name, std::strlen(name), value);
+    store_pair(*g_table, name, name_hash(name, std::strlen(name)), value);
 }
 
 extern "C" CAMCGI_EXPORT char *get_cgi(const char *name)
@@ -411,9 +421,18 @@ extern "C" CAMCGI_EXPORT void init_cgi(char *query)
     if (!g_table || !text)
         return;  // out of memory: the fields are not there, as for an empty query
     std::memcpy(text, query, len + 1);
-    KeyTable &t = *g_table;
-    split_fields(text, [&t](char *name, size_t name_len, char *value) { store_pair(t, name, name_len, value); },
-                       nullptr);
+    // Each name hashed, and its index slot fetched, before its value is scanned.
+    struct Store {
+        KeyTable &t;
+        uint32_t prepare(const char *name, size_t len)
+        {
+            uint32_t hash = name_hash(name, len);
+            __builtin_prefetch(&t.slots[hash & t.mask]);
+            return hash;
+        }
+        void operator()(char *name, size_t, char *value, uint32_t hash) { store_pair(t, name, hash, value); }
+    } store{*g_table};
+    split_fields(text, store, nullptr);
 }
 
 extern "C" CAMCGI_EXPORT int cgi_in(const char *method, const char *url, httpd_fd *conn, int content_length,
