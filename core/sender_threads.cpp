@@ -16,7 +16,12 @@
 namespace camcgi {
 
 namespace {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define CAMCGI_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(CAMCGI_SANITIZED)
 constexpr size_t kStackSize = 1024 * 1024;  // the sanitizers' frames are several times larger
 #else
 constexpr size_t kStackSize = 128 * 1024;  // a file piece of 8 KiB and the calls around it
