@@ -73,11 +73,11 @@ head -c 65536 /dev/zero | tr '\0' 'y' >"$root/www/js/bench64k.js"
 chmod -R a+rX "$root"
 targets=(/js/bench4k.js /index.asp /js/bench64k.js)
 
-# A port nobody answers on.
+# A port nobody answers on, below the ephemeral ports wrk's connections take.
 free_port() {
   local p
   for _ in $(seq 50); do
-    p=$((20000 + RANDOM % 30000))
+    p=$((20000 + RANDOM % 12000))
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
   done
   echo "static_serving: no free port" >&2
