@@ -72,6 +72,11 @@ void send_reply_head(int fd, int status, const char *reason, const char *extra_l
         write_with_timeout(fd, head.data(), static_cast<int>(head.size()), kHeadTimeoutMs);
 }
 
+bool file_row_missing(const MimeHandlerRow *row, int sock)
+{
+    return row->output == do_file_with_thread && row_file_missing(sock);
+}
+
 int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table, httpd_fd *conn,
                            const char *path, const char *url, const char *authorization,
                            int content_length, const char *method, int try_alternative)
@@ -117,6 +122,8 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     }
     if (!row->output)
         return 200;
+    if (file_row_missing(row, conn->fd))
+        return 404;  // said before a head promises the file
 
     gen_httpd_hdr(row, conn, extra_lines, content_type);
     if (is_playback_url(url)) {

@@ -21,6 +21,8 @@ std::string dispatch_output_path(const char *path, const char *match_text);
 // outside the trees would serve (core/file_sender.h); the file is opened for the row's sender
 // here, once.
 bool file_row_confined(const MimeHandlerRow *row, const char *match_text, int sock);
+// A file row whose file could not be opened: the dispatchers answer 404 before any head.
+bool file_row_missing(const MimeHandlerRow *row, int sock);
 // The reply head (as my_send_headers writes it): written now, or left to the sender of the
 // row's prepared file to go out with the file's first bytes.
 void send_reply_head(int fd, int status, const char *reason, const char *extra_lines, const char *content_type,

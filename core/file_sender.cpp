@@ -121,8 +121,9 @@ struct TreeRoots {
     std::string page, web;
 };
 
-// The page tree links folders of the web root, so a page's real path lies in one of the two.
-bool in_page_or_web_tree(const std::string &real)
+// Whether a real path lies in the web root, or (with page_tree) in the page tree too: the page
+// tree links folders of the web root, so a page's real path lies in one of the two.
+bool in_trees(const std::string &real, bool page_tree)
 {
     static TreeRoots *trees = new TreeRoots;  // lives as long as the process: senders use it to the end
     std::lock_guard<std::mutex> lock(trees->mutex);
@@ -131,24 +132,30 @@ bool in_page_or_web_tree(const std::string &real)
         trees->page = real_path_of(root_path("/tmp/www"));
         trees->web = real_path_of(root_path("/www"));
     }
-    return lies_in(real, trees->page) || lies_in(real, trees->web);
+    return lies_in(real, trees->web) || (page_tree && lies_in(real, trees->page));
 }
 
 // Opens a file to send: never through a link in its last component (the page folders are
-// writable by every local user), only a regular file, and for a request's file only one whose
-// real path stays in the page tree or the web root. -1 with refused set for such a file.
+// writable by every local user) except the page tree's own links to pages of the read-only web
+// root, only a regular file, and for a request's file only one whose real path stays in the page
+// tree or the web root. -1 with refused set for such a file; the file's size in *size.
 int open_to_send(const std::string &path, bool confine, bool &refused, uint64_t *size = nullptr)
 {
     refused = false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    bool link = fd < 0 && errno == ELOOP;
+    if (link && confine && in_trees(real_path_of(path), false)) {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a page linked unchanged
+        link = false;
+    }
     if (fd < 0) {
-        refused = errno == ELOOP;
+        refused = link;
         return -1;
     }
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok && confine)
-        ok = in_page_or_web_tree(real_path_of_fd(fd));
+        ok = in_trees(real_path_of_fd(fd), true);
     if (!ok) {
         ::close(fd);
         refused = true;
@@ -449,6 +456,12 @@ void end_row_file()
     rf.fd = -1;
     rf.sock = -1;
     rf.head_held = false;
+}
+
+bool row_file_missing(int sock)
+{
+    const RowFile &rf = t_row_file;
+    return rf.sock != sock || rf.fd < 0;
 }
 
 extern "C" void do_file_with_thread(const char *path, httpd_fd *conn)

@@ -26,6 +26,8 @@ bool page_file_refused(std::string_view file);
 // false when the file is refused (page_file_refused). A file that is simply missing is not
 // refused: its sender meets it missing.
 bool prepare_row_file(std::string_view file, int sock);
+// Whether no file could be opened for the row prepared for sock (missing, or none prepared).
+bool row_file_missing(int sock);
 // Leaves the reply head to the sender of the file prepared for sock, to go out with the
 // file's first bytes within the head's own time-out; false when no file is prepared for sock.
 bool hold_head_for_row_file(int sock, const char *head, size_t len);
