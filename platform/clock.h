@@ -1,5 +1,6 @@
 // Clock reads and sleeps, drivable by tests.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <condition_variable>
@@ -10,6 +11,9 @@ extern "C" time_t get_time(time_t *out);  // wall-clock seconds, like time(2)
 int64_t monotonic_ms();
 // t as an HTTP Date header value: "Sun, 06 Nov 1994 08:49:37 GMT".
 std::string http_date(time_t t);
+// The same into out (at least 30 bytes for any date of years 1000 to 9999); its length, 0 when
+// t cannot be formatted.
+size_t http_date_into(time_t t, char *out, size_t size);
 void sleep_ms(int64_t ms);
 // Waits on cv at most ms (lock held on entry and return); a notify ends it early. With the fake
 // clock it is a sleep of ms that advances the clock.
