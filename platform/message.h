@@ -23,9 +23,13 @@ int g_F_nSaveUTF8OSD(const char *text, int length);
 void g_S_RemoveUTF8OSD();
 // Puts one function of the video-analytics add-on ("dis", ...) back to its factory settings.
 int set_pemuriva_default(const char *type);
+// The camera's connection logger: one line per client that connects to or leaves a stream.
+extern "C" void write_connection_log(const char *action, const char *peer, const char *service);
 
 // With the simulated command backend, calls that go to the motor controller, the video daemons,
 // the encoder's text and the IR/ICR hardware are recorded in order as "name arg1 arg2 ..." (the last 10,000, and
 // every one in <root>/.sim/messages.log).
 std::vector<std::string> message_recorded_calls();
+// Records one such call of another platform piece (simulation only).
+void message_record(std::string entry);
 void message_clear_recorded();
