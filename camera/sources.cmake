@@ -2,5 +2,6 @@
 set(sources
   exposure.cpp
   image_setters.cpp
-  stand_ins.cpp
+  ptz_channel.cpp
+  ptz_commands.cpp
 )

@@ -24,9 +24,11 @@ set(sources
   reboot.cpp
   sensor_mode.cpp
   sim_log.cpp
+  simulated_motor.cpp
   syslog.cpp
   timed_io.cpp
   utc_time.cpp
+  validators.cpp
   window_checks.cpp
   wireless_scan.cpp
 )
