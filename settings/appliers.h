@@ -77,4 +77,14 @@ int set_audio(const char *key, const char *value);
 // ONVIF applier (settings/onvif_profiles.cpp).
 int set_onvif(const char *key, const char *value);
 
+// Recording and storage appliers (settings/appliers_recording.cpp).
+int set_NetworkShareParam(const char *key, const char *value);
+int set_continuousrecordingpath(const char *key, const char *value);
+int set_continuousrecordingheartbeat(const char *key, const char *value);
+int set_continuousrecordingsizechange(const char *key, const char *value);
+// PTZ appliers (settings/appliers_recording.cpp).
+int set_guardtour(const char *key, const char *value);
+int set_autopan(const char *key, const char *value);
+int set_ptz(const char *key, const char *value);
+
 }

@@ -3,6 +3,7 @@ set(sources
   applier_table.cpp
   appliers_image.cpp
   appliers_network.cpp
+  appliers_recording.cpp
   appliers_stream.cpp
   change_handler_table.cpp
   config_mng.cpp

@@ -95,6 +95,9 @@ const char *const kCgiSuper[] = {
     "**hardfactorydefault.cgi**", "**factorydefault.cgi**", "**backup.cgi**", "**restore.cgi**",
     "**restorefile.cgi**", "**reqfwupgrade.cgi**", "**firmwareupgrade.cgi**|**fwupgrade.cgi**",
     "**reboot.cgi**|**restart.cgi**",
+    // Deliberately the super user rather than the PTZ right of its neighbours: it reflashes the
+    // PTZ device.
+    "**ptzupdate.cgi**",
 };
 
 const char *const kCgiNoAuth[] = {
@@ -112,7 +115,7 @@ const char *const kCgiParamAdmin[] = {
 };
 
 const char *const kCgiPtz[] = {
-    "**configptz.cgi**|**ptzconfig.cgi**", "**ptz.cgi**", "**fisheyectrl.cgi**", "**ptzupdate.cgi**",
+    "**configptz.cgi**|**ptzconfig.cgi**", "**ptz.cgi**", "**fisheyectrl.cgi**",
     "**ptzadmin.cgi**", "**ptzparam.cgi**", "**ptzqueue.cgi**", "**ptzdc.cgi**",
 };
 
