@@ -2,4 +2,5 @@
 set(sources
   exposure_test.cpp
   image_setters_test.cpp
+  ptz_http_test.cpp
 )
