@@ -193,11 +193,11 @@ bool is_host_text(std::string_view v)
 
 bool is_share_folder(std::string_view v)
 {
-    if (!v.empty() && v.back() == '/')
-        v.remove_suffix(1);
     if (v.empty())
         return true;
-    if (v == "." || v.find("..") != std::string_view::npos || v.size() > 64)
+    if (v.back() == '/')
+        v.remove_suffix(1);  // one slash may follow the name, none may stand alone
+    if (v.empty() || v == "." || v.find("..") != std::string_view::npos || v.size() > 64)
         return false;
     for (char c : v)
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||

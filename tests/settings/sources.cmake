@@ -3,6 +3,7 @@ set(sources
   applier_table_test.cpp
   appliers_image_test.cpp
   appliers_network_test.cpp
+  appliers_recording_test.cpp
   appliers_stream_test.cpp
   change_tags_test.cpp
   default_stream_test.cpp
