@@ -12,5 +12,6 @@ set(sources
   profile_library_test.cpp
   sim_log_test.cpp
   timed_io_test.cpp
+  validators_test.cpp
   wireless_scan_test.cpp
 )
