@@ -8,6 +8,10 @@
 #include "core/page_path.h"
 #include "core/page_tree.h"
 #include "core/template_engine.h"
+#include "core/upload.h"
+#include "platform/files.h"
+#include "platform/firmware_package.h"
+#include "platform/message.h"
 #include "platform/nvram.h"
 #include "platform/syslog.h"
 #include "platform/timed_io.h"
@@ -15,10 +19,13 @@
 #include "settings/applier_text.h"
 #include "settings/dynamic_params.h"
 #include "settings/pipe_commands.h"
+#include "settings/pipeline.h"
+#include "settings/set_buffers.h"
 
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <strings.h>
@@ -29,6 +36,7 @@ namespace {
 
 constexpr int kShortAnswerTimeoutMs = 500;
 constexpr size_t kErrorTextMax = 255;
+constexpr char kPtzFirmware[] = "/tmp/ptzfirmware.bin";
 
 const char *field(const char *name, const char *absent = nullptr)
 {
@@ -275,6 +283,39 @@ void ptzconfig_cgi_out(const char * /*path*/, httpd_fd *conn)
     }
     answer(conn, "");
     init_cgi(nullptr);
+}
+
+int ptzupdate_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *, int content_length)
+{
+    printf("ptzupdate_cgi_in (method = %s, url = %s, content_length = %d)\n", method ? method : "",
+           masked_url(url).c_str(), content_length);
+    return cgi_file_in(method, url, conn, content_length);
+}
+
+void ptzupdate_cgi_out(const char * /*path*/, httpd_fd *conn)
+{
+    if (!param_cgi_response) {
+        sys_log(LOG_ERR, "ptzupdate_cgi_out : param_cgi_response fail");
+        return;
+    }
+    std::string_view file = uploaded_file(conn);
+    std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char *>(file.data()), file.size());
+    size_t payload = file.size() > kSignatureTrailerSize ? file.size() - kSignatureTrailerSize : 0;
+    size_t written = 0;
+    // The device is flashed only with firmware signed for the camera.
+    if (payload && signed_payload_verifies(bytes, payload)) {
+        if (write_file_atomic(kPtzFirmware, file.substr(0, payload), 0600)) {
+            written = payload;
+            CameraSendMsg(PTZ_FIRMWARE_UPDATE, 0, 0, 0, 0, 0, 0);
+        }
+    } else {
+        sys_log(LOG_ERR, "ptzupdate: the PTZ firmware is not signed for this camera");
+    }
+    printf("/tmp/ptzfirmware.bin %zu %zu\n", written, payload);
+    add_param_cgi_response("[RESTORE_PARAM]");
+    if (conn)
+        do_redirect(conn->stream, param_cgi_response);
+    release_upload(conn);
 }
 
 int ptzadmin_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *, int content_length)

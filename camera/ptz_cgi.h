@@ -11,6 +11,10 @@ void ptz_cgi_out(const char *path, httpd_fd *conn);
 int ptzconfig_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *authorization,
                      int content_length);
 void ptzconfig_cgi_out(const char *path, httpd_fd *conn);
+// The PTZ device's firmware: stored as /tmp/ptzfirmware.bin once its signature trailer verifies.
+int ptzupdate_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *authorization,
+                     int content_length);
+void ptzupdate_cgi_out(const char *path, httpd_fd *conn);
 int ptzadmin_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *authorization,
                     int content_length);
 void ptzadmin_cgi_out(const char *path, httpd_fd *conn);

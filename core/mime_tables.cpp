@@ -222,7 +222,7 @@ const MimeRowData kCgiRows[] = {
     {"**toserver.cgi**", "**transmit.cgi**", nullptr, false, NOT_BUILT(transmit_cgi_in), nullptr, nullptr, 0, 0},
     {"**ctrlserveraudioout.cgi**", nullptr, nullptr, false, NOT_BUILT(ctrlserveraudioout_cgi_in), nullptr, nullptr, 0, 0},
     // Reflashes the PTZ device: the super user's, not the PTZ right of the rows around it.
-    {"**ptzupdate.cgi**", nullptr, "text/plain", true, NOT_BUILT(ptzupdate_cgi_in), NOT_BUILT(ptzupdate_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**ptzupdate.cgi**", nullptr, "text/plain", true, ptzupdate_cgi_in, ptzupdate_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**ptzadmin.cgi**", nullptr, "text/plain", true, ptzadmin_cgi_in, ptzadmin_cgi_out, do_auth, ACCESS_PTZ, 0},
     {"**ptzparam.cgi**", nullptr, "text/plain", true, ptzparam_cgi_in, ptzparam_cgi_out, do_auth, ACCESS_PTZ, 0},
     {"**ptzqueue.cgi**", nullptr, "text/plain", true, ptzqueue_cgi_in, ptzqueue_cgi_out, do_auth, ACCESS_PTZ, 0},

@@ -1,10 +1,14 @@
 // configptz.cgi, the empty PTZ CGIs and the PTZ settings of param.cgi through camcgi-host: the
 // older family's motor commands in the messages log, the presets and tours stored, the answers.
 #include "tests/camera/ptz_host.h"
+#include "tests/support/firmware_packages.h"
+
+#include <sys/stat.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -142,6 +146,62 @@ TEST(PtzSettingsHttp, ToursAutoPanAndCameraId)
     EXPECT_EQ(camera.stored("GuardTour.G3.Running"), "no");
     EXPECT_EQ(camera.stored("GuardAutoPan.RunningDuration"), "60");
     EXPECT_EQ(camera.stored("PTZ.Various.V0.CamId"), "5");
+}
+
+// The PTZ device's firmware: flashed only when signed for the camera, and only by the super user.
+TEST(PtzUpdateHttp, SignedFirmwareIsStoredAndFlashed)
+{
+    PtzHost camera({"PTZ.SerDrivers.Ser0Driver=Pelco-D"});
+    ASSERT_TRUE(camera.started()) << camera.host().error();
+    const std::string stored_path = camera.host().root().path("/tmp/ptzfirmware.bin");
+    auto stored = [&]() -> std::optional<std::string> {
+        std::ifstream in(stored_path, std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    auto upload = [&](const std::string &content, const std::string &user, const std::string &password) {
+        return camera.post("/ptzupdate.cgi", multipart_type(), multipart_body(content, "ptz.bin"), user, password);
+    };
+    const std::string firmware = binary_bytes(5000);
+
+    // The viewer with the PTZ right drives the head but may not reflash it.
+    std::optional<HttpResponse> r = upload(firmware + signature_trailer(firmware, sim_signing_key().get()), "v", "vpw");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 401);
+    EXPECT_FALSE(stored());
+    EXPECT_THAT(camera.motor_commands(), IsEmpty());
+
+    const struct {
+        const char *name;
+        std::string content;
+    } refused[] = {
+        {"a foreign key's signature", firmware + signature_trailer(firmware, foreign_ed25519_key().get())},
+        {"no signature", firmware},
+        {"a signature of other bytes", firmware + "x" + signature_trailer(firmware, sim_signing_key().get())},
+        {"a trailer alone", signature_trailer("", sim_signing_key().get())},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        r = upload(c.content, "admin", "admin");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        EXPECT_NE(r->body.find("<html"), std::string::npos) << "the wait-and-reconnect page";
+        EXPECT_FALSE(stored());
+        EXPECT_THAT(camera.motor_commands(), IsEmpty());
+    }
+
+    r = upload(firmware + signature_trailer(firmware, sim_signing_key().get()), "admin", "admin");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_NE(r->body.find("<html"), std::string::npos);
+    EXPECT_EQ(stored(), firmware);
+    struct stat st = {};
+    ASSERT_EQ(::stat(stored_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_THAT(camera.motor_commands(), ElementsAre(older(38)));
 }
 
 }  // namespace

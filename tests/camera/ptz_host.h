@@ -55,8 +55,12 @@ public:
     std::optional<HttpResponse> get(const std::string &target, const std::string &user = "admin",
                                     const std::string &password = "admin")
     {
-        std::string auth = "Authorization: Basic " + b64_encode(user + ":" + password) + "\r\n";
-        return http_exchange(host_.port(), http_get(target, auth));
+        return http_exchange(host_.port(), http_get(target, authorization(user, password)));
+    }
+    std::optional<HttpResponse> post(const std::string &target, const std::string &content_type, const std::string &body,
+                                     const std::string &user = "admin", const std::string &password = "admin")
+    {
+        return http_exchange(host_.port(), http_post(target, content_type, body, authorization(user, password)), 20000);
     }
     // The body of the administrator's request, or "<no reply>".
     std::string body(const std::string &target)
@@ -86,6 +90,10 @@ public:
     }
 
 private:
+    static std::string authorization(const std::string &user, const std::string &password)
+    {
+        return "Authorization: Basic " + b64_encode(user + ":" + password) + "\r\n";
+    }
     static std::vector<std::string> args(const std::vector<std::string> &sets, const std::string &product,
                                          const std::vector<std::string> &more)
     {
