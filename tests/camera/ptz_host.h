@@ -97,7 +97,8 @@ private:
     static std::vector<std::string> args(const std::vector<std::string> &sets, const std::string &product,
                                          const std::vector<std::string> &more)
     {
-        std::vector<std::string> a = {"--product", product};
+        // The lens API's waits for a refreshed position pass at once.
+        std::vector<std::string> a = {"--product", product, "--fast-waits"};
         a.insert(a.end(), kPtzAccounts.begin(), kPtzAccounts.end());
         for (const std::string &s : sets) {
             a.push_back("--set");
