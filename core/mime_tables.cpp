@@ -293,16 +293,6 @@ MimeHandlerRow filled_row(const char *table, const MimeRowData &r)
 }();
 }  // namespace
 
-std::span<const MimeRowData> web_handler_rows()
-{
-    return kWebRows;
-}
-
-std::span<const MimeRowData> cgi_handler_rows()
-{
-    return kCgiRows;
-}
-
 MimeHandlerRow filled_mime_row(const char *table, const MimeRowData &r, const char *no_cache_text)
 {
     return {r.pattern,

@@ -17,6 +17,7 @@ set(sources
   link_state.cpp
   login_control.cpp
   message.cpp
+  networkshare.cpp
   nvram_format.cpp
   nvram_listing.cpp
   nvram_profile.cpp
