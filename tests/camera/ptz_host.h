@@ -5,11 +5,15 @@
 #include "platform/crypto.h"
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
+#include "tests/support/wait.h"
+
+#include <algorithm>
 
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Lines = std::vector<std::string>;
@@ -79,6 +83,18 @@ public:
         return motor;
     }
 
+    // Waits until the simulated daemons have logged line ("<pipe path> <text>") count times in all;
+    // their readers log the pipes' lines in their own time.
+    bool pipe_line_logged(const std::string &line, size_t count)
+    {
+        return wait_until([&] { return pipe_line_count(line) >= count; });
+    }
+    size_t pipe_line_count(const std::string &line) const
+    {
+        Lines all = log_lines_from(0).first;
+        return static_cast<size_t>(std::count(all.begin(), all.end(), line));
+    }
+
     // A stored value as getparam.cgi lists it, or "<...>" with what it answered instead.
     std::string stored(const std::string &key)
     {
@@ -108,17 +124,24 @@ private:
         return a;
     }
 
-    Lines new_log_lines()
+    // The whole lines of the messages log from offset on, and the offset after the last of them.
+    std::pair<Lines, size_t> log_lines_from(size_t offset) const
     {
         std::ifstream in(host_.root().path("/.sim/messages.log"), std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         std::string text = s.str();
         Lines lines;
-        size_t start = seen_ < text.size() ? seen_ : text.size();
+        size_t start = offset < text.size() ? offset : text.size();
         for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
             lines.push_back(text.substr(start, nl - start));
-        seen_ = start;
+        return {lines, start};
+    }
+
+    Lines new_log_lines()
+    {
+        auto [lines, end] = log_lines_from(seen_);
+        seen_ = end;
         return lines;
     }
 

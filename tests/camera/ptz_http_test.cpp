@@ -121,6 +121,17 @@ TEST(PtzHttp, MovesStepsAndScansOnPortZero)
     });
 }
 
+// Without an optical zoom a zoom step is the sensor's digital zoom; the motor is not told.
+TEST(PtzHttp, DigitalZoomStepsGoToTheSensorDaemon)
+{
+    PtzHost camera({"PTZ.SerDrivers.Ser0Driver=Pelco-D", "Properties.PTZ.Zoom=no", "Properties.PTZ.DigitalZoom=yes"});
+    ASSERT_TRUE(camera.started()) << camera.host().error();
+    expect_cases(camera, {{"rzoom=0", {}}, {"rzoom=2", {}}, {"rfocus=1", {motor("0", 25, 1)}}, {"rzoom=-7", {}}});
+    // The pipe keeps its lines in order: once the last is logged, so is every earlier one.
+    ASSERT_TRUE(camera.pipe_line_logged("/tmp/sensor_pipe EPTZ:zoom_out", 1));
+    EXPECT_EQ(camera.pipe_line_count("/tmp/sensor_pipe EPTZ:zoom_in"), 1u) << "the zero step writes nothing";
+}
+
 TEST(PtzHttp, TheRequestsChannel)
 {
     const struct {
@@ -263,8 +274,12 @@ TEST(PtzHttp, MatrixRawBytesAndMotionTrackingAreStored)
     ASSERT_TRUE(camera.started()) << camera.host().error();
     expect_cases(camera, {{"matrix_idx=2&matrix_mon=1", {motor("0", 36, 1, 2)}},
                           {"matrix_idx=3", {}},
-                          {"rawdata=ff,01,00,07,00,47,checksum", {motor("0", 65)}},
-                          {"motiontrace=ON", {}}});
+                          {"rawdata=ff,01,00,07,00,47,checksum", {motor("0", 65)}}});
+    // Motion tracking is switched in the store; the streaming daemon is told to read it again.
+    const std::string reconfig = "/tmp/stream reconfig";
+    size_t reconfigs = camera.pipe_line_count(reconfig);
+    expect_cases(camera, {{"motiontrace=ON", {}}});
+    EXPECT_TRUE(camera.pipe_line_logged(reconfig, reconfigs + 1));
     EXPECT_EQ(camera.stored("PTZ.Various.V0.CamId"), "2");
     EXPECT_EQ(camera.stored("PTZ.Various.V0.MatrixMonitor"), "1");
     EXPECT_EQ(camera.stored("PTZ.Various.V0.MatrixIndex"), "2");
@@ -272,6 +287,7 @@ TEST(PtzHttp, MatrixRawBytesAndMotionTrackingAreStored)
     EXPECT_EQ(camera.stored("MotionTracking.Enabled"), "yes");
     expect_cases(camera, {{"motiontrace=1", {}}});
     EXPECT_EQ(camera.stored("MotionTracking.Enabled"), "no");
+    EXPECT_TRUE(camera.pipe_line_logged(reconfig, reconfigs + 2));
 }
 
 TEST(PtzHttp, RedirectPagesAndTheCallersRights)

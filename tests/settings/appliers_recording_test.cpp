@@ -6,10 +6,13 @@
 #include "tests/settings/handler_fixture.h"
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
+#include "tests/support/wait.h"
 
 #include <gmock/gmock.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -207,13 +210,27 @@ TEST(RecordingSettingsHttp, HeartbeatThroughParamCgi)
         std::optional<HttpResponse> r = http_exchange(host.port(), http_get(target, admin));
         return r ? r->body : "<no reply>";
     };
+    // Each switch tells the streaming daemon, whose pipe the simulated camera reads, to read its settings again.
+    auto reconfigs = [&] {
+        std::ifstream in(host.root().path("/.sim/messages.log"));
+        std::stringstream s;
+        s << in.rdbuf();
+        std::string text = "\n" + s.str();
+        size_t n = 0;
+        for (size_t at = 0; (at = text.find("\n/tmp/stream reconfig\n", at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+    size_t before = reconfigs();
     EXPECT_EQ(body("/param.cgi?action=update&ContinuousRecording.Heartbeat.Status=on"), "OK\r\n");
+    EXPECT_TRUE(wait_until([&] { return reconfigs() == before + 1; }));
     EXPECT_EQ(body("/getparam.cgi?ContinuousRecording.C1.PreTriggerSize,ContinuousRecording.C1.RecordPath,"
                    "ContinuousRecording.C1.RecordSourcePath"),
               "ContinuousRecording.C1.PreTriggerSize=20\r\nContinuousRecording.C1.RecordPath=/mnt/sd/c1\r\n"
               "ContinuousRecording.C1.RecordSourcePath=/mnt/sd/c1\r\n");
     EXPECT_EQ(body("/param.cgi?action=update&ContinuousRecording.Heartbeat.Status=off"), "OK\r\n");
     EXPECT_EQ(body("/getparam.cgi?ContinuousRecording.C1.PreTriggerSize"), "ContinuousRecording.C1.PreTriggerSize=0\r\n");
+    EXPECT_TRUE(wait_until([&] { return reconfigs() == before + 2; }));
     EXPECT_EQ(body("/param.cgi?action=update&ContinuousRecording.Heartbeat.Status=maybe"),
               "# Error: Error setting 'ContinuousRecording.Heartbeat.Status' to 'maybe'!\n");
 }
