@@ -24,9 +24,6 @@ int g_F_n_SetFisheyeDefault(void);
 int generate_pass_from_mac(void);
 // Live streams: writes the viewer count and the current viewer message to the stream.
 int message_retrieve(int fd, FILE *stream);
-// SD card: "umount" or "mount" the card (the upgrade's recovery remounts it); recorded as
-// "sd_control <command>".
-void sd_control(const char *command, int unused);
 }
 
 // The stand-ins called so far, in order ("name", or "name key value" for the dewarp checks),
