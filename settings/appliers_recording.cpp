@@ -10,12 +10,12 @@
 #include "settings/pipe_commands.h"
 #include "settings/pipeline.h"
 #include "settings/regex_cache.h"
+#include "storage/media_paths.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <strings.h>
 #include <vector>
 
@@ -44,18 +44,6 @@ std::string without_trailing_slash(std::string dir)
     return dir;
 }
 
-// path is the mount directory or lies below it, compared by whole segments; an empty mount
-// directory holds nothing.
-bool on_mount(std::string_view path, const std::string &mount_dir)
-{
-    if (mount_dir.empty())
-        return false;
-    std::string dir = without_trailing_slash(mount_dir);
-    if (dir == "/")
-        return !path.empty() && path.front() == '/';
-    return path.substr(0, dir.size()) == dir && (path.size() == dir.size() || path[dir.size()] == '/');
-}
-
 // path moved from one mount onto another: the part below the first mount kept.
 std::string moved(const std::string &path, const std::string &from_mount, const std::string &to_mount)
 {
@@ -70,11 +58,11 @@ void apply_continuousrecording_heartbeat(const char *status)
         nvram_set("ContinuousRecording.C1.PreTriggerSize", "20");
         std::string path = nvram_safe_get("ContinuousRecording.C1.RecordPath");
         std::string sd = nvram_safe_get("Storage.S0.MountDir");
-        if (!on_mount(path, sd)) {
+        if (!path_within(path, sd)) {
             std::optional<std::string> onto_sd;
             for (const char *other : {"Storage.S1.MountDir", "Storage.S2.MountDir"}) {
                 std::string mount = nvram_safe_get("%s", other);
-                if (!sd.empty() && on_mount(path, mount)) {
+                if (!sd.empty() && path_within(path, mount)) {
                     onto_sd = moved(path, mount, sd);
                     break;
                 }
@@ -130,7 +118,7 @@ void move_share_recordings(const char *folder)
         return;
     }
     for (const char *key : {"ContinuousRecording.C1.RecordSourcePath", "ContinuousRecording.C2.RecordSourcePath"})
-        if (on_mount(nvram_safe_get("%s", key), mount))
+        if (path_within(nvram_safe_get("%s", key), mount))
             nvram_set(key, path.c_str());
 
     bool event_records = false;
@@ -138,7 +126,7 @@ void move_share_recordings(const char *folder)
     int first_event = stored_int("Properties.Event.StartIndx"), events = stored_int("Properties.DynamicParam.MaxEvent");
     for (int r = 1; r <= recorders; ++r) {
         std::string key = "Recorder.R" + std::to_string(r) + ".RecordPath";
-        if (!on_mount(nvram_safe_get("%s", key.c_str()), mount))
+        if (!path_within(nvram_safe_get("%s", key.c_str()), mount))
             continue;
         nvram_set(key.c_str(), path.c_str());
         for (int e = first_event; e < events && !event_records; ++e) {
