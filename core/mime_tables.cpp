@@ -8,6 +8,7 @@
 // by name. A row with a marker left answers 404; the marked-rows test lists what is left.
 #include "core/mime_tables.h"
 
+#include "camera/fisheye.h"
 #include "core/http_auth.h"
 #include "core/page_tree.h"
 #include "core/table_fill.h"
@@ -168,7 +169,7 @@ const MimeRowData kCgiRows[] = {
     {"**setosd.cgi**", nullptr, "text/plain", true, NOT_BUILT(setosd_cgi_in), NOT_BUILT(setosd_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**test.cgi**", nullptr, "application/x-javascript", true, NOT_BUILT(test_cgi_in), NOT_BUILT(test_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**ptz.cgi**", nullptr, "text/html", true, NOT_BUILT(ptz_cgi_in), NOT_BUILT(ptz_cgi_out), do_auth, ACCESS_PTZ, 0},
-    {"**fisheyectrl.cgi**", nullptr, "text/html", true, NOT_BUILT(fisheyectrl_cgi_in), NOT_BUILT(fisheyectrl_cgi_out), do_auth, ACCESS_PTZ, 0},
+    {"**fisheyectrl.cgi**", nullptr, "text/html", true, fisheyectrl_cgi_in, fisheyectrl_cgi_out, do_auth, ACCESS_PTZ, 0},
     {"**querylogin.cgi**", nullptr, "text/plain", true, NOT_BUILT(querylogin_cgi_in), NOT_BUILT(querylogin_cgi_out), do_auth, ACCESS_VIEWER, 0},
     {"**queryptzlogin.cgi**", nullptr, "text/plain", true, NOT_BUILT(queryptzlogin_cgi_in), NOT_BUILT(querylogin_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**virtualinput.cgi**", nullptr, "text/plain", true, NOT_BUILT(virtualinput_cgi_in), NOT_BUILT(virtualinput_cgi_out), do_auth, ACCESS_ADMIN, 0},

@@ -20,6 +20,7 @@ set(sources
   nvram_store.cpp
   path_root.cpp
   platform.cpp
+  preset_name.cpp
   profile_library.cpp
   reboot.cpp
   sensor_mode.cpp

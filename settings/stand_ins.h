@@ -13,13 +13,6 @@ extern "C" {
 int stop_all_audio_tunnel(void);
 // Still images: stops the still-image producers and drops their clients.
 int update_still_image(void);
-// Fisheye dewarp engines: default windows after a display-mode change, and the stream sizes of
-// the M3C ("6.X") and HI3519 ("8.M") engines; profile defaults after a mount change.
-int g_F_n_CheckM3CFecDisplayMode(const char *key, const char *value);
-int g_F_n_CheckM3CFecResolution(void);
-int g_F_n_CheckHi3519FecDisplayMode(const char *key, const char *value);
-int g_F_n_CheckHi3519FecResolution(void);
-int g_F_n_SetFisheyeDefault(void);
 // The MAC-derived account: its password made from the MAC address.
 int generate_pass_from_mac(void);
 // OpenVPN files: writes the VPN client configuration.
@@ -31,8 +24,7 @@ int pwdgrp_cgi_in(const char *method, const char *url, httpd_fd *conn, const cha
 void pwdgrp_cgi_out(const char *path, httpd_fd *conn);
 }
 
-// The stand-ins called so far, in order ("name", or "name key value" for the dewarp checks),
-// for tests of their callers.
+// The stand-ins called so far, in order, for tests of their callers.
 namespace camcgi {
 std::vector<std::string> settings_stand_in_calls();
 void settings_stand_in_clear();
