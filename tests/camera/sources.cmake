@@ -1,5 +1,6 @@
 # Sources of tests/camera/, one a line in alphabetical order.
 set(sources
   exposure_test.cpp
+  fisheye_views_http_test.cpp
   image_setters_test.cpp
 )
