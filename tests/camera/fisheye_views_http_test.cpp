@@ -127,6 +127,89 @@ INSTANTIATE_TEST_SUITE_P(Requests, FisheyeViews, testing::ValuesIn(kViewCases),
                              return name;
                          });
 
+// ---- window moves: which profile and window, follow profiles, refused requests ----
+
+const char kMoved4R[] =
+    "(-45,25,0.600000,0.650000,0.000000,0.000000),(45,35,0.600000,0.650000,0.000000,0.000000),"
+    "(-135,25,0.600000,0.650000,0.000000,0.000000),(135,25,0.600000,0.650000,0.000000,0.000000)";
+const char kHi4R[] = "(225,235,2500,4095),(315,235,2500,4095),(135,235,2500,4095),(45,235,2500,4095)";
+const char kHiMoved4R[] = "(225,235,2500,4095),(315,245,2500,4095),(135,235,2500,4095),(45,235,2500,4095)";
+
+// Profile 1 in four views on a ceiling; profile 2 as the case sets it.
+const Settings kM3C4R = {{"Image.I0.Appearance1.Fec", "4R"}, {"Fisheye.DisplayMode", "4R"},
+                         {"Fisheye.SupportWindow", "0,1,2,3"}, {"Fisheye.F1.Pos", kCeiling4R}};
+const Settings kHI4R = {{"Image.I0.Appearance1.Fec", "4R"}, {"Fisheye.F1.Pos", kHi4R}};
+
+Settings over(Settings base, const Settings &more)
+{
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+}
+
+class FisheyeMoves : public testing::TestWithParam<ViewCase> {};
+
+TEST_P(FisheyeMoves, StoreTheProfilesWindowsOrNothing)
+{
+    const ViewCase &c = GetParam();
+    FisheyeCamera camera(c.product, c.settings);
+    ASSERT_TRUE(camera.ready()) << camera.host().error();
+    std::optional<HttpResponse> r = camera.ctrl(c.request);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, "");
+    EXPECT_EQ(camera.stream(), c.stream);
+    for (const auto &[key, value] : c.stored)
+        EXPECT_EQ(camera.stored(key), value) << key;
+}
+
+const ViewCase kMoveCases[] = {
+    {"M3C without a profile moves profile 1", kM3C, kM3C4R, {{"Window", "1"}, {"Move", "up"}, {"Speed", "50"}},
+     {{"Fisheye.F1.Pos", kMoved4R}}, {"reconfig"}},
+    {"M3C without a window moves the current one", kM3C, over(kM3C4R, {{"Fisheye.Window", "1"}}),
+     {{"Profile", "1"}, {"Move", "up"}, {"Speed", "50"}}, {{"Fisheye.F1.Pos", kMoved4R}}, {"reconfig"}},
+    {"M3C follow profile of the same mode", kM3C, over(kM3C4R, {{"Image.I0.Appearance2.Fec", "4r"}}),
+     {{"Profile", "1"}, {"Window", "1"}, {"Move", "up"}, {"Speed", "50"}, {"FollowProfile", "2"}},
+     {{"Fisheye.F1.Pos", kMoved4R}, {"Fisheye.F2.Pos", kMoved4R}}, {"reconfig"}},
+    {"M3C follow profile of another mode", kM3C, over(kM3C4R, {{"Image.I0.Appearance2.Fec", "1R"}}),
+     {{"Profile", "1"}, {"Window", "1"}, {"Move", "up"}, {"Speed", "50"}, {"FollowProfile", "2"}},
+     {{"Fisheye.F1.Pos", kMoved4R}, {"Fisheye.F2.Pos", ""}}, {"reconfig"}},
+    {"M3C follow profile that is no number", kM3C, over(kM3C4R, {{"Image.I0.Appearance2.Fec", "4R"}}),
+     {{"Profile", "1"}, {"Window", "1"}, {"Move", "up"}, {"Speed", "50"}, {"FollowProfile", "2.Pos&x"}},
+     {{"Fisheye.F1.Pos", kMoved4R}, {"Fisheye.F2.Pos", ""}}, {"reconfig"}},
+    {"M3C profile 7", kM3C, over(kM3C4R, {{"Image.I0.Appearance7.Fec", "4R"}}),
+     {{"Profile", "7"}, {"Move", "up"}, {"Speed", "50"}}, {{"Fisheye.F1.Pos", kCeiling4R}}, {}},
+    {"M3C profile 0", kM3C, kM3C4R, {{"Profile", "0"}, {"Move", "up"}, {"Speed", "50"}},
+     {{"Fisheye.F1.Pos", kCeiling4R}}, {}},
+    {"M3C a profile that is no number", kM3C, over(kM3C4R, {{"Image.I0.Appearance1x.Fec", "4R"}}),
+     {{"Profile", "1x"}, {"Move", "up"}, {"Speed", "50"}}, {{"Fisheye.F1.Pos", kCeiling4R}}, {}},
+    {"M3C a profile without a display mode", kM3C, kM3C4R, {{"Profile", "5"}, {"Move", "up"}, {"Speed", "50"}},
+     {{"Fisheye.F1.Pos", kCeiling4R}, {"Fisheye.F5.Pos", ""}}, {}},
+    {"M3C neither a move nor a goto", kM3C, kM3C4R, {{"Profile", "1"}, {"Speed", "50"}}, {{"Fisheye.F1.Pos", kCeiling4R}}, {}},
+    {"M3C a goto without two numbers", kM3C, kM3C4R, {{"Goto", "abc"}}, {{"Fisheye.F1.Pos", kCeiling4R}}, {}},
+    {"M3C a goto beyond 32 bits", kM3C, kM3C4R, {{"Goto", "4294967296,5"}}, {{"Fisheye.F1.Pos", kCeiling4R}}, {}},
+    {"HI3519 a move of profile 1", kHI3519, kHI4R, {{"Profile", "1"}, {"Window", "1"}, {"Move", "up"}, {"Speed", "50"}},
+     {{"Fisheye.F1.Pos", kHiMoved4R}}, {"reconfig"}},
+    {"HI3519 follow profile of the same mode", kHI3519, over(kHI4R, {{"Image.I0.Appearance4.Fec", "4R"}}),
+     {{"Profile", "1"}, {"Window", "1"}, {"Move", "up"}, {"Speed", "50"}, {"FollowProfile", "4"}},
+     {{"Fisheye.F1.Pos", kHiMoved4R}, {"Fisheye.F4.Pos", kHiMoved4R}}, {"reconfig"}},
+    {"HI3519 without a profile", kHI3519, kHI4R, {{"Window", "1"}, {"Move", "up"}, {"Speed", "50"}},
+     {{"Fisheye.F1.Pos", kHi4R}}, {}},
+    {"HI3519 without a window", kHI3519, kHI4R, {{"Profile", "1"}, {"Move", "up"}, {"Speed", "50"}},
+     {{"Fisheye.F1.Pos", kHi4R}}, {}},
+    {"HI3519 a profile that is no number", kHI3519, kHI4R, {{"Profile", "+1"}, {"Window", "1"}, {"Move", "up"}, {"Speed", "5"}},
+     {{"Fisheye.F1.Pos", kHi4R}}, {}},
+    {"HI3519 a goto without two numbers", kHI3519, kHI4R, {{"Profile", "1"}, {"Window", "0"}, {"Goto", "1"}},
+     {{"Fisheye.F1.Pos", kHi4R}}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Requests, FisheyeMoves, testing::ValuesIn(kMoveCases),
+                         [](const testing::TestParamInfo<ViewCase> &info) {
+                             std::string name;
+                             for (const char *p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
 const char kInfo[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><fisheye><profile><width>1920</width><height>1920</height>"
     "<p1>-0.0421</p1><p2>0.0013</p2><p3>&lt;b&gt;&amp;</p3><p4></p4><center_x>960</center_x>"
