@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,9 +110,17 @@ std::string hi3519_window_text(const HI3519Windows &table, int count);
 int scan_m3c_goto(const char *text, int32_t &pan, int32_t &tilt, float &zoom);
 int scan_hi3519_goto(const char *text, FisheyeWindowPosHI3519 &window);
 
-// Stores text in Fisheye.F<profile>.Pos and, when the follow profile has the same display mode
-// (mode), in its key too.
-void store_profile_windows(int profile, const char *follow_profile, const std::string &mode, const std::string &text);
+// The stored windows of a request's profile; nullopt for a profile that is no number 1 to 6.
+std::optional<std::string> profile_windows(const char *profile);
+// Stores the text that text_for(display mode of the profile) makes in Fisheye.F<profile>.Pos and,
+// when the follow profile has the same display mode, in its key too. -1 for a profile that is
+// no number 1 to 6.
+int store_profile_windows(const char *profile, const char *follow_profile,
+                          const std::function<std::string(const std::string &mode)> &text_for);
+// Image.I0.Appearance<n>.<name>; profile 1's display mode and size are the default stream's too.
+void store_profile_setting(int profile, const char *name, const char *value);
+// On a wall, each of profiles 1 to last in the double panorama becomes one panorama with window.
+void wall_panoramas_to_one(int last, const char *window);
 // The getinfo reply from the calibration keys, written to the client and to standard output.
 void write_fisheye_info(int socket);
 // The display mode of profile n (Image.I0.Appearance<n>.Fec).

@@ -77,22 +77,54 @@ void announce_fisheye_windows()
     send_stream_command(StreamPipeCommand::reconfig);
 }
 
-void store_profile_windows(int profile, const char *follow_profile, const std::string &mode, const std::string &text)
+std::optional<std::string> profile_windows(const char *profile)
 {
-    nvram_set(("Fisheye.F" + std::to_string(profile) + ".Pos").c_str(), text.c_str());
+    std::optional<int> p = fisheye_profile_number(profile);
+    if (!p)
+        return std::nullopt;
+    return nvram_safe_get("Fisheye.F%d.Pos", *p);
+}
+
+int store_profile_windows(const char *profile, const char *follow_profile,
+                          const std::function<std::string(const std::string &mode)> &text_for)
+{
+    std::optional<int> p = fisheye_profile_number(profile);
+    if (!p)
+        return -1;
+    std::string mode = profile_display_mode(*p);
+    std::string text = text_for(mode);
+    nvram_set(("Fisheye.F" + std::to_string(*p) + ".Pos").c_str(), text.c_str());
     if (!follow_profile)
-        return;
+        return 0;
     std::optional<int> follow = fisheye_profile_number(follow_profile);
     std::string follow_mode = follow ? profile_display_mode(*follow) : std::string();
     if (follow_mode.empty()) {
         printf("FollowProfile setting error.\n");
-        return;
+        return 0;
     }
     if (strcasecmp(follow_mode.c_str(), mode.c_str()) != 0) {
         printf("FollowProfile FisheyeMode is not match.\n");
-        return;
+        return 0;
     }
     nvram_set(("Fisheye.F" + std::to_string(*follow) + ".Pos").c_str(), text.c_str());
+    return 0;
+}
+
+void store_profile_setting(int profile, const char *name, const char *value)
+{
+    nvram_set(("Image.I0.Appearance" + std::to_string(profile) + "." + name).c_str(), value);
+    if (profile == 1)
+        nvram_set((std::string("Image.I0.Appearance.") + name).c_str(), value);
+}
+
+void wall_panoramas_to_one(int last, const char *window)
+{
+    for (int n = 1; n <= last; ++n) {
+        if (dewarp_mode_of(profile_display_mode(n)) != FisheyeDewarpMode::k2P)
+            continue;
+        store_profile_setting(n, "Fec", "1P");
+        nvram_set(("Fisheye.F" + std::to_string(n) + ".Pos").c_str(), window);
+    }
 }
 
 void write_fisheye_info(int socket)

@@ -266,13 +266,6 @@ const char *allowed_size(const std::string &mode, Mount mount, const std::string
     return nullptr;
 }
 
-void store_profile(int n, const char *name, const char *value)
-{
-    nvram_set(("Image.I0.Appearance" + std::to_string(n) + "." + name).c_str(), value);
-    if (n == 1)
-        nvram_set((std::string("Image.I0.Appearance.") + name).c_str(), value);
-}
-
 }  // namespace
 
 int g_F_n_FisheyeHI3519Ptz(HI3519Windows *table, const char *move, const char *profile, const char *window,
@@ -347,21 +340,16 @@ int g_F_n_FisheyeHI3519Ptz(HI3519Windows *table, const char *move, const char *p
 
 int g_F_n_GetHI3519FisheyePos(HI3519Windows &table, const char *profile)
 {
-    std::optional<int> p = fisheye_profile_number(profile);
-    if (p)
-        read_hi3519_windows(nvram_safe_get("Fisheye.F%d.Pos", *p), table);
+    if (std::optional<std::string> text = profile_windows(profile))
+        read_hi3519_windows(*text, table);
     return 0;
 }
 
 int g_F_n_SetHI3519FisheyePos(const HI3519Windows &table, const char *profile, const char *follow_profile)
 {
-    std::optional<int> p = fisheye_profile_number(profile);
-    if (!p)
-        return -1;
-    std::string mode = profile_display_mode(*p);
-    int count = defaults_of(s_F_t_Get_FisheyeDewarpMode_FromString(mode)).count;
-    store_profile_windows(*p, follow_profile, mode, hi3519_window_text(table, count));
-    return 0;
+    return store_profile_windows(profile, follow_profile, [&table](const std::string &mode) {
+        return hi3519_window_text(table, defaults_of(s_F_t_Get_FisheyeDewarpMode_FromString(mode)).count);
+    });
 }
 
 extern "C" {
@@ -432,20 +420,14 @@ int g_F_n_CheckHi3519FecResolution(void)
     for (int n = 1; n <= 4; ++n) {
         std::string size = nvram_safe_get("Image.I0.Appearance%d.Resolution", n);
         if (const char *to = allowed_size(profile_display_mode(n), mount, size)) {
-            store_profile(n, "Resolution", to);
+            store_profile_setting(n, "Resolution", to);
             resized = true;
         }
     }
     if (resized)
         update_www("asp/view.asp", 0);
-    if (mount == Mount::Wall) {
-        for (int n = 1; n <= 4; ++n) {
-            if (dewarp_mode_of(profile_display_mode(n)) != Mode::k2P)
-                continue;  // the wall has no double panorama
-            store_profile(n, "Fec", "1P");
-            nvram_set(("Fisheye.F" + std::to_string(n) + ".Pos").c_str(), kWall1P);
-        }
-    }
+    if (mount == Mount::Wall)
+        wall_panoramas_to_one(4, kWall1P);
     const char *list = mount == Mount::Wall ? kWallSupportFec : kOtherSupportFec;
     for (int n = 1; n <= 3; ++n)
         nvram_set(("Image.I0.Appearance" + std::to_string(n) + ".SupportFec").c_str(), list);

@@ -346,22 +346,18 @@ int g_F_n_FisheyeM3CPtz(M3CWindows *table, const char *move, const char *profile
 
 int g_F_n_GetM3CFisheyePos(M3CWindows &table, const char *profile)
 {
-    std::optional<int> p = fisheye_profile_number(profile);
-    if (p)
-        read_m3c_windows(nvram_safe_get("Fisheye.F%d.Pos", *p), table);
+    if (std::optional<std::string> text = profile_windows(profile))
+        read_m3c_windows(*text, table);
     return 0;
 }
 
 int g_F_n_SetM3CFisheyePos(const M3CWindows &table, const char *profile, const char *follow_profile)
 {
-    std::optional<int> p = fisheye_profile_number(profile);
-    if (!p)
-        return -1;
-    std::string mode = profile_display_mode(*p);
-    std::optional<FisheyeDewarpMode> m = dewarp_mode_of(mode);
-    int count = m == FisheyeDewarpMode::k4R ? 4 : (m && *m != FisheyeDewarpMode::k1O) ? 1 : 0;
-    store_profile_windows(*p, follow_profile, mode, m3c_window_text(table, count));
-    return 0;
+    return store_profile_windows(profile, follow_profile, [&table](const std::string &mode) {
+        std::optional<FisheyeDewarpMode> m = dewarp_mode_of(mode);
+        int count = m == FisheyeDewarpMode::k4R ? 4 : (m && *m != FisheyeDewarpMode::k1O) ? 1 : 0;
+        return m3c_window_text(table, count);
+    });
 }
 
 extern "C" int g_F_n_FisheyeCtrlM3C(int socket, const char *profile, const char *window, const char *mount,

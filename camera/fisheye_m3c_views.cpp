@@ -82,14 +82,6 @@ std::string capped(const char *list)
     return std::string(list ? list : "").substr(0, kListMax);
 }
 
-// Profile 1's display mode or size is the default stream's too.
-void store_profile(int n, const char *name, const char *value)
-{
-    nvram_set(("Image.I0.Appearance" + std::to_string(n) + "." + name).c_str(), value);
-    if (n == 1)
-        nvram_set((std::string("Image.I0.Appearance.") + name).c_str(), value);
-}
-
 void store_support_fec(const char *list)
 {
     nvram_set("Image.I0.Appearance1.SupportFec", list);
@@ -160,18 +152,18 @@ int g_S_FisheyeM3C_SettingPostionDisaplayWindow(const char *new_mount, const cha
             printf("g_S_FisheyeM3C_SettingPostionDisaplayWindow: No DisplayMode Match.\n");
         nvram_set("Fisheye.SupportWindow", windows.c_str());
         if (row)
-            store_profile(1, "Resolution", is_wall(mount()) ? row->wall_size : row->other_size);
+            store_profile_setting(1, "Resolution", is_wall(mount()) ? row->wall_size : row->other_size);
         else
             printf("g_S_FisheyeM3C_SettingPostionDisaplayWindow: No DisplayMode Match.\n");
-        store_profile(1, "Fec", display_mode);
+        store_profile_setting(1, "Fec", display_mode);
         g_F_n_CheckM3CFecDisplayMode("Image.I0.Appearance1.Fec", display_mode);
         changed = true;
     } else if (mount_changed) {
         // A new mount without a new mode starts profile 1 over as the whole circle.
         nvram_set("Fisheye.DisplayMode", "1O");
         nvram_set("Fisheye.SupportWindow", "0");
-        store_profile(1, "Fec", "1O");
-        store_profile(1, "Resolution", "1920x1920");
+        store_profile_setting(1, "Fec", "1O");
+        store_profile_setting(1, "Resolution", "1920x1920");
         g_F_n_CheckM3CFecDisplayMode("Image.I0.Appearance1.Fec", "1O");
     }
 
@@ -224,19 +216,14 @@ int g_F_n_CheckM3CFecResolution(void)
         std::string size = nvram_safe_get("Image.I0.Appearance%d.Resolution", n);
         std::string mode = profile_display_mode(n);
         if (const char *to = allowed_size(mode, where, size)) {
-            store_profile(n, "Resolution", to);
+            store_profile_setting(n, "Resolution", to);
             resized = true;
         }
     }
     if (resized)
         update_www("asp/view.asp", 0);
     if (is_wall(where)) {
-        for (int n = 1; n <= 6; ++n) {
-            if (dewarp_mode_of(profile_display_mode(n)) != FisheyeDewarpMode::k2P)
-                continue;  // the wall has no double panorama
-            store_profile(n, "Fec", "1P");
-            nvram_set(("Fisheye.F" + std::to_string(n) + ".Pos").c_str(), kWall1P);
-        }
+        wall_panoramas_to_one(6, kWall1P);
         store_support_fec(kWallSupportFec);
     } else {
         store_support_fec(kOtherSupportFec);
@@ -250,8 +237,8 @@ CAMCGI_EXPORT int g_F_n_InitM3CFecDisplayMode(void)
     const char *list = is_wall(where) ? kWallSupportFec : kOtherSupportFec;
     for (int n = 1; n <= 2; ++n) {
         if (is_wall(where) && dewarp_mode_of(profile_display_mode(n)) == FisheyeDewarpMode::k2P) {
-            store_profile(n, "Fec", "1O");
-            store_profile(n, "Resolution", "1920x1920");
+            store_profile_setting(n, "Fec", "1O");
+            store_profile_setting(n, "Resolution", "1920x1920");
         }
         std::string key = "Image.I0.Appearance" + std::to_string(n) + ".SupportFec";
         if (nvram_safe_get("%s", key.c_str()) != list)

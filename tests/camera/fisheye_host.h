@@ -5,12 +5,12 @@
 #include "tests/support/fifo_reader.h"
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
+#include "tests/support/text_lines.h"
 
 #include <cctype>
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,18 +47,6 @@ inline std::string query_of(const Settings &fields)
     return q;
 }
 
-// Text cut into lines at each line feed; a last line without one is marked.
-inline Lines lines_of(const std::string &text)
-{
-    Lines lines;
-    size_t start = 0;
-    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-        lines.push_back(text.substr(start, nl - start));
-    if (start < text.size())
-        lines.push_back(text.substr(start) + "<no line feed>");
-    return lines;
-}
-
 class FisheyeCamera {
 public:
     FisheyeCamera(const std::string &product, const Settings &settings) : host_(args(product, settings))
@@ -90,14 +78,7 @@ public:
     {
         std::optional<HttpResponse> r =
             http_exchange(host_.port(), http_get("/param.cgi?action=list&group=" + key, kAdmin));
-        std::istringstream listing(r ? r->body : "");
-        for (std::string line; std::getline(listing, line);) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (line.rfind(key + "=", 0) == 0)
-                return line.substr(key.size() + 1);
-        }
-        return "(none)";
+        return listed_value(r ? r->body : "", key);
     }
     // The lines each daemon received since the last call.
     Lines stream() { return lines_of(stream_->take()); }

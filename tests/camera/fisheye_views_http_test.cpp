@@ -38,6 +38,15 @@ void PrintTo(const ViewCase &c, std::ostream *os)
 
 class FisheyeViews : public testing::TestWithParam<ViewCase> {};
 
+// Each case's name as a test name: letters and digits, "_" for the rest.
+std::string case_name(const testing::TestParamInfo<ViewCase> &info)
+{
+    std::string name;
+    for (const char *p = info.param.name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
 TEST_P(FisheyeViews, RequestStoresExactlyItsKeys)
 {
     const ViewCase &c = GetParam();
@@ -119,13 +128,7 @@ const ViewCase kViewCases[] = {
      {{"Fisheye.Position", "Ceiling"}}, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Requests, FisheyeViews, testing::ValuesIn(kViewCases),
-                         [](const testing::TestParamInfo<ViewCase> &info) {
-                             std::string name;
-                             for (const char *p = info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Requests, FisheyeViews, testing::ValuesIn(kViewCases), case_name);
 
 // ---- window moves: which profile and window, follow profiles, refused requests ----
 
@@ -144,22 +147,6 @@ Settings over(Settings base, const Settings &more)
 {
     base.insert(base.end(), more.begin(), more.end());
     return base;
-}
-
-class FisheyeMoves : public testing::TestWithParam<ViewCase> {};
-
-TEST_P(FisheyeMoves, StoreTheProfilesWindowsOrNothing)
-{
-    const ViewCase &c = GetParam();
-    FisheyeCamera camera(c.product, c.settings);
-    ASSERT_TRUE(camera.ready()) << camera.host().error();
-    std::optional<HttpResponse> r = camera.ctrl(c.request);
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 200);
-    EXPECT_EQ(r->body, "");
-    EXPECT_EQ(camera.stream(), c.stream);
-    for (const auto &[key, value] : c.stored)
-        EXPECT_EQ(camera.stored(key), value) << key;
 }
 
 const ViewCase kMoveCases[] = {
@@ -202,13 +189,7 @@ const ViewCase kMoveCases[] = {
      {{"Fisheye.F1.Pos", kHi4R}}, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Requests, FisheyeMoves, testing::ValuesIn(kMoveCases),
-                         [](const testing::TestParamInfo<ViewCase> &info) {
-                             std::string name;
-                             for (const char *p = info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Moves, FisheyeViews, testing::ValuesIn(kMoveCases), case_name);
 
 const char kInfo[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><fisheye><profile><width>1920</width><height>1920</height>"
