@@ -146,6 +146,13 @@ void send_cgi_message(httpd_fd *conn, const char *identifier, const char *langua
     write_page(conn->fd, fill(kMessagePage, {colours.bg, colours.font, message}));
 }
 
+void send_cgi_page_head(httpd_fd *conn)
+{
+    if (!conn || conn->fd < 0)
+        return;
+    write_page(conn->fd, std::string(kErrorHead));
+}
+
 std::string language_from_url(const char *url)
 {
     if (!url)

@@ -14,6 +14,9 @@ namespace camcgi {
 void send_cgi_error(httpd_fd *conn, const char *identifier, const char *language, const char *first,
                     const char *second, int with_head);
 void send_cgi_message(httpd_fd *conn, const char *identifier, const char *language);
+// The status line and head send_cgi_error puts before a page, alone: for a CGI that answers
+// before the dispatcher's head, whatever pages follow.
+void send_cgi_page_head(httpd_fd *conn);
 
 // The language a CGI was asked for: the url's "lng=" field up to the next "&", or "English"
 // when the url has none (or an empty one).

@@ -12,7 +12,9 @@
 #include "core/http_auth.h"
 #include "core/page_tree.h"
 #include "core/table_fill.h"
+#include "core/upload.h"
 #include "settings/config_mng.h"
+#include "settings/firmware_cgis.h"
 #include "settings/onvif_profiles.h"
 #include "settings/param_cgis.h"
 
@@ -152,7 +154,7 @@ const MimeRowData kWebRows[] = {
 const MimeRowData kCgiRows[] = {
     {"**folderlist.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_Folderlist_cgi_in), NOT_BUILT(g_F_n_Folderlist_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**recordlist.cgi**", nullptr, "text/html", true, NOT_BUILT(recordlist_cgi_in), NOT_BUILT(recordlist_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**autoupdate.cgi**", nullptr, "text/html", true, NOT_BUILT(autoupdate_cgi_in), NOT_BUILT(autoupdate_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**autoupdate.cgi**", nullptr, "text/html", true, autoupdate_cgi_in, autoupdate_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**bind.cgi**", nullptr, "text/plain", true, NOT_BUILT(bind_cgi_in), NOT_BUILT(bind_cgi_out), nullptr, ACCESS_VIEWER, 0},
     {"**innerconfigptz.cgi**", nullptr, nullptr, true, innerparam_cgi_in, NOT_BUILT(ptzconfig_cgi_out), do_param_auth, ACCESS_ADMIN, 0},
     {"**getparam.cgi**", nullptr, "text/plain", true, getparam_cgi_in, getparam_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
@@ -185,8 +187,8 @@ const MimeRowData kCgiRows[] = {
     {"**backup.cgi**", nullptr, "application/octet-stream", false, NOT_BUILT(backup_cgi_in), NOT_BUILT(backup_cgi_out), do_auth, ACCESS_SUPER, 0},
     {"**restore.cgi**", nullptr, "text/html", true, NOT_BUILT(restore_cgi_in), NOT_BUILT(restore_cgi_out), do_auth, ACCESS_SUPER, 0},
     {"**restorefile.cgi**", nullptr, "text/plain", true, NOT_BUILT(restorefile_cgi_in), NOT_BUILT(restorefile_cgi_out), do_auth, ACCESS_SUPER, 0},
-    {"**reqfwupgrade.cgi**", nullptr, "text/html", true, NOT_BUILT(pnp_firmwareupgrade_cgi_in), nullptr, do_auth, ACCESS_SUPER, 0},
-    {"**firmwareupgrade.cgi**", "**fwupgrade.cgi**", "text/html", true, NOT_BUILT(firmwareupgrade_cgi_in), NOT_BUILT(firmwareupgrade_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**reqfwupgrade.cgi**", nullptr, "text/html", true, pnp_firmwareupgrade_cgi_in, nullptr, do_auth, ACCESS_SUPER, 0},
+    {"**firmwareupgrade.cgi**", "**fwupgrade.cgi**", "text/html", true, firmwareupgrade_cgi_in, firmwareupgrade_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**reboot.cgi**", "**restart.cgi**", "text/html", true, NOT_BUILT(restart_cgi_in), NOT_BUILT(restart_cgi_out), do_auth, ACCESS_SUPER, 0},
     {"**serverreport.cgi**", nullptr, "text/plain", true, NOT_BUILT(serverreport_cgi_in), NOT_BUILT(serverreport_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**connectionlog.cgi**", nullptr, "text/plain", true, NOT_BUILT(connectionlog_cgi_in), NOT_BUILT(connectionlog_cgi_out), do_auth, ACCESS_ADMIN, 0},
@@ -251,8 +253,8 @@ const MimeRowData kCgiRows[] = {
     {"**exportcert.cgi**", nullptr, "text/plain", false, NOT_BUILT(exportcert_cgi_in), NOT_BUILT(exportcert_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**exportcsr.cgi**", nullptr, "text/plain", false, NOT_BUILT(exportcsr_cgi_in), NOT_BUILT(exportcsr_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**sslcert.cgi**", nullptr, "text/html", true, NOT_BUILT(sslcert_cgi_in), NOT_BUILT(sslcert_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**uploadaudio.cgi**", nullptr, "text/html", true, NOT_BUILT(uploadaudio_cgi_in), NOT_BUILT(uploadaudio_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**uploadfile.cgi**", nullptr, "text/html", true, NOT_BUILT(uploadfile_cgi_in), NOT_BUILT(uploadfile_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**uploadaudio.cgi**", nullptr, "text/html", true, uploadaudio_cgi_in, uploadaudio_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**uploadfile.cgi**", nullptr, "text/html", true, uploadfile_cgi_in, uploadfile_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**sm.srv**", nullptr, nullptr, true, NOT_BUILT(sm_srv_in), NOT_BUILT(sm_srv_out), do_auth, ACCESS_ADMIN, 0},
     {"js/jquery-1.10.2.min.map", nullptr, "text/javascript", false, do_file_preprocess, do_file_with_thread, nullptr, 0, 0},
     {"**.ts", nullptr, nullptr, false, NOT_BUILT(do_file_ts), nullptr, nullptr, 0, 0},

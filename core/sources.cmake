@@ -10,6 +10,7 @@ set(sources
   failed_sends.cpp
   field_cipher_abi.cpp
   file_sender.cpp
+  firmware_receive.cpp
   http_auth.cpp
   lib_init.cpp
   login_sessions.cpp
@@ -34,4 +35,5 @@ set(sources
   setting_readers.cpp
   table_fill.cpp
   token_parsing.cpp
+  upload.cpp
 )

@@ -5,6 +5,7 @@
 #include "host/http_server.h"
 #include "host/library_dispatch.h"
 #include "host/simulated_camera.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "sim/streaming_daemon.h"
 
@@ -67,9 +68,11 @@ int main(int argc, char **argv)
     SimStreamingDaemon streaming_daemon;
     if (opt.simulate) {
         script_simulated_camera(CAMCGI_SOURCE_DIR "/sim");
+        provide_firmware_test_key(CAMCGI_SOURCE_DIR "/sim");
         if (!streaming_daemon.start(&error))
             fprintf(stderr, "camcgi-host: warning: %s\n", error.c_str());
     }
+    clock_skip_sleeps(opt.fast_waits);
     if (cgi_lib_init() != 0) {
         streaming_daemon.stop();
         platform_stop();

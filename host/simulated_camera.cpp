@@ -1,6 +1,8 @@
 #include "host/simulated_camera.h"
 
 #include "platform/command_runner.h"
+#include "platform/files.h"
+#include "platform/firmware_package.h"
 
 #include <fstream>
 #include <sstream>
@@ -28,4 +30,17 @@ void script_simulated_camera(const std::string &sim_dir)
         reply.output = text.str();
         sim_script_command(s.command_prefix, reply);
     }
+}
+
+void provide_firmware_test_key(const std::string &sim_dir)
+{
+    if (file_exists(kFirmwarePublicKey))
+        return;
+    std::ifstream in(sim_dir + "/firmware_test_pubkey.pem");
+    if (!in)
+        return;
+    std::ostringstream key;
+    key << in.rdbuf();
+    make_dirs("/etc/firmware");
+    write_file_atomic(kFirmwarePublicKey, key.str());
 }

@@ -4,3 +4,6 @@
 
 // Scripts the simulated command runner from the files in sim_dir (wireless_scan.txt, ...).
 void script_simulated_camera(const std::string &sim_dir);
+// Puts the test key of sim_dir at /etc/firmware/pubkey.pem when the root has no key there, so
+// that packages signed with sim_dir's test private key verify.
+void provide_firmware_test_key(const std::string &sim_dir);

@@ -8,13 +8,15 @@ namespace {
 std::atomic<bool> g_fake{false};
 std::atomic<int64_t> g_fake_ms{0};       // monotonic milliseconds of the fake clock
 std::atomic<time_t> g_fake_start{0};
+std::atomic<bool> g_skip_sleeps{false};
+std::atomic<int64_t> g_skipped_ms{0};  // slept by skipping, added to the real clock
 }
 
 extern "C" time_t get_time(time_t *out)
 {
     time_t t = g_fake.load(std::memory_order_acquire)
                    ? g_fake_start.load() + g_fake_ms.load() / 1000
-                   : std::time(nullptr);
+                   : std::time(nullptr) + static_cast<time_t>(g_skipped_ms.load() / 1000);
     if (out)
         *out = t;
     return t;
@@ -35,7 +37,7 @@ int64_t monotonic_ms()
     if (g_fake.load(std::memory_order_acquire))
         return g_fake_ms.load();
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + g_skipped_ms.load();
 }
 
 void sleep_ms(int64_t ms)
@@ -44,6 +46,11 @@ void sleep_ms(int64_t ms)
         return;
     if (g_fake.load(std::memory_order_acquire)) {
         g_fake_ms.fetch_add(ms);
+        std::this_thread::yield();
+        return;
+    }
+    if (g_skip_sleeps.load(std::memory_order_acquire)) {
+        g_skipped_ms.fetch_add(ms);
         std::this_thread::yield();
         return;
     }
@@ -60,4 +67,9 @@ void clock_use_fake(bool on, time_t start_time)
 void clock_advance_ms(int64_t ms)
 {
     g_fake_ms.fetch_add(ms);
+}
+
+void clock_skip_sleeps(bool on)
+{
+    g_skip_sleeps.store(on, std::memory_order_release);
 }

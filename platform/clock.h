@@ -12,3 +12,6 @@ void sleep_ms(int64_t ms);
 // Fake clock: wall time starts at start_time, sleeps return at once and advance the clock.
 void clock_use_fake(bool on, time_t start_time = 1700000000);
 void clock_advance_ms(int64_t ms);
+// Quick waits for the simulated camera: the clock runs, but every sleep returns at once and moves
+// the clock on by its length, as if it had slept.
+void clock_skip_sleeps(bool on);

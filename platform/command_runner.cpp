@@ -209,6 +209,27 @@ int run_argv(const std::vector<std::string> &argv, std::string *out)
     return spawn_and_wait(argv, true, out);
 }
 
+int run_argv_background(const std::vector<std::string> &argv)
+{
+    if (argv.empty() || argv[0].empty())
+        return -1;
+    if (g_backend.load() == CommandBackend::simulated) {
+        std::string line;
+        for (const auto &word : argv)
+            line += shell_quote(word) + ' ';
+        return sim_run(line + '&', nullptr);
+    }
+    for (const auto &word : argv) {
+        if (has_nul(word))
+            return -1;  // exec would cut the argument short
+    }
+    // The shell only starts "$@" in the background and leaves: its words are never parsed, and
+    // the program, handed to init, leaves no child behind for us to wait for.
+    std::vector<std::string> shell = {"/bin/sh", "-c", "\"$@\" &", "sh"};
+    shell.insert(shell.end(), argv.begin(), argv.end());
+    return spawn_and_wait(shell, false, nullptr) == 0 ? 0 : -1;
+}
+
 void set_command_backend(CommandBackend backend)
 {
     g_backend.store(backend);

@@ -10,6 +10,9 @@ std::string shell_quote(std::string_view word);
 int run_command(const std::string &line);                          // exit status, -1 when it could not run
 int run_command_output(const std::string &line, std::string &out); // captures standard output
 int run_argv(const std::vector<std::string> &argv, std::string *out = nullptr);
+// Starts argv in the background without a shell reading its words, and does not wait for it:
+// 0 when it was started. The simulated backend records it as its quoted words and " &".
+int run_argv_background(const std::vector<std::string> &argv);
 
 enum class CommandBackend { real, simulated };
 void set_command_backend(CommandBackend backend);

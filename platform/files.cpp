@@ -10,27 +10,12 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 std::atomic<bool> g_fail_rename{false};
-
-bool write_all(int fd, std::string_view data)
-{
-    const char *p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
 }
 
 std::optional<std::string> read_file(std::string_view system_path)
@@ -117,7 +102,7 @@ bool write_file_atomic(std::string_view system_path, std::string_view data, mode
     if (fd < 0)
         return false;
     ::fchmod(fd, mode);  // umask must not widen or narrow what the caller asked for
-    bool ok = write_all(fd, data) && ::fsync(fd) == 0;
+    bool ok = write_fully(fd, data) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && g_fail_rename.exchange(false))
         ok = false;
@@ -140,7 +125,7 @@ bool append_file(std::string_view system_path, std::string_view data)
     int fd = ::open(root_path(system_path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    bool ok = write_all(fd, data);
+    bool ok = write_fully(fd, data);
     return (::close(fd) == 0) && ok;
 }
 
@@ -188,7 +173,53 @@ bool file_exists(std::string_view system_path)
     return ::stat(root_path(system_path).c_str(), &st) == 0;
 }
 
+bool write_existing_file(std::string_view system_path, std::string_view data)
+{
+    int fd = ::open(root_path(system_path).c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = write_fully(fd, data);
+    return (::close(fd) == 0) && ok;
+}
+
+bool write_fully(int fd, std::string_view data)
+{
+    const char *p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 void files_fail_next_rename(bool fail)
 {
     g_fail_rename.store(fail);
+}
+
+void remove_matching_files(const std::string &dir, std::string_view suffix, std::string_view keep)
+{
+    if (dir.empty())
+        return;  // "rm -f /*" was never meant
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(root_path(dir), ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.empty() || name[0] == '.' || name == keep)
+            continue;  // the shell's * does not match dot files
+        if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        if (entry.is_directory(ec) && !entry.is_symlink(ec))
+            continue;  // rm -f leaves folders
+        names.push_back(name);
+    }
+    std::string base = dir.back() == '/' ? dir : dir + "/";
+    for (const auto &name : names)
+        remove_file(base + name);
 }

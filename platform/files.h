@@ -25,5 +25,12 @@ bool make_dirs(std::string_view system_path, mode_t mode = 0755);  // mkdir -p
 bool copy_file(std::string_view from, std::string_view to);
 bool move_file(std::string_view from, std::string_view to);
 bool file_exists(std::string_view system_path);
+// Writes all of data to an open descriptor, resuming after interrupted and short writes.
+bool write_fully(int fd, std::string_view data);
+// Writes data into a file that must exist already (a kernel setting under /proc), without creating it.
+bool write_existing_file(std::string_view system_path, std::string_view data);
+// "rm -f <dir>/*<suffix>": removes the files of dir, not its folders or dot files, whose names
+// end in suffix, except the one named keep. A dir that is empty names nothing and removes nothing.
+void remove_matching_files(const std::string &dir, std::string_view suffix, std::string_view keep = {});
 // Test hook: makes the rename step of write_file_atomic fail, as a crash between write and rename would.
 void files_fail_next_rename(bool fail);

@@ -5,7 +5,7 @@
 
 extern "C" {
 // Reboots the device. arg is the request's stream (a FILE *) or null: its buffered reply is
-// flushed first. Runs "reboot" through the command runner: on the simulated camera that only
+// flushed first, then the file systems are synced. Runs "reboot" through the command runner: on the simulated camera that only
 // records the line (and <root>/.sim/reboots.log), and the call returns like every other; with
 // the real runner under a root other than "/" nothing is rebooted.
 void REBOOT(void *arg);
@@ -13,6 +13,11 @@ void REBOOT(void *arg);
 void SLEEP(unsigned seconds, unsigned microseconds);
 }
 
-// Reboots requested so far, in order: "reboot" for REBOOT(0), "reboot stream" when a stream was given.
+// Restarts the system at once with the Linux reboot call (RB_AUTOBOOT), after sync(). Recorded
+// as "reboot(RB_AUTOBOOT)" on the simulated camera; under a root of its own nothing restarts.
+void reboot_system_now();
+
+// Reboots requested so far, in order: "reboot" for REBOOT(0), "reboot stream" when a stream was
+// given, "reboot(RB_AUTOBOOT)" for reboot_system_now.
 std::vector<std::string> reboot_recorded();
 void reboot_clear_recorded();

@@ -4,10 +4,13 @@ set(sources
   brand_record.cpp
   clock.cpp
   command_runner.cpp
+  connection.cpp
   crypto.cpp
   field_cipher.cpp
   fifo.cpp
   files.cpp
+  firmware.cpp
+  firmware_package.cpp
   ip_address.cpp
   layout_color.cpp
   link_state.cpp

@@ -1,6 +1,8 @@
-// Small steps the change handlers share: the platform code and removing the files a shell glob
-// would have named. Their text tests are in settings/applier_text.h.
+// Small steps the change handlers share: the platform code, the firmware version and killing
+// processes by their words. Their text tests are in settings/applier_text.h.
 #pragma once
+#include "platform/files.h"  // remove_matching_files, the shell glob the handlers use
+
 #include <string>
 #include <string_view>
 
@@ -16,7 +18,4 @@ int firmware_major();
 // Kills (signal 9) every process whose "ps -w" line holds both words, through one shell pipeline
 // that waits for the kill. The words are the system's own, never outside input.
 int kill_processes_matching(const char *first, const char *second);
-// "rm -f <dir>/*<suffix>": removes the files of dir, not its folders or dot files, whose names
-// end in suffix. A dir that is empty names nothing and removes nothing.
-void remove_matching_files(const std::string &dir, std::string_view suffix);
 }  // namespace camcgi

@@ -11,6 +11,8 @@ set(sources
   dynamic_param_remove.cpp
   dynamic_param_sync.cpp
   dynamic_param_update.cpp
+  firmware_cgis.cpp
+  firmware_sequencer.cpp
   handler_common.cpp
   handlers_image.cpp
   handlers_network.cpp

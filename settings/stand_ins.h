@@ -22,6 +22,9 @@ int g_S_GenerateOpenVPNConfig(void);
 int pwdgrp_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *authorization,
                   int content_length);
 void pwdgrp_cgi_out(const char *path, httpd_fd *conn);
+// SD card: "umount" or "mount" the card (the upgrade's recovery remounts it); recorded as
+// "sd_control <command>".
+void sd_control(const char *command, int unused);
 }
 
 // The stand-ins called so far, in order, for tests of their callers.

@@ -7,6 +7,7 @@ set(sources
   exports_test.cpp
   field_cipher_abi_test.cpp
   file_sender_test.cpp
+  firmware_receive_test.cpp
   http_auth_test.cpp
   lib_init_test.cpp
   login_sessions_test.cpp
@@ -26,4 +27,6 @@ set(sources
   signed_requests_test.cpp
   template_engine_test.cpp
   token_parsing_test.cpp
+  upload_http_test.cpp
+  upload_test.cpp
 )

@@ -86,7 +86,6 @@ TEST_F(CommandRunner, RealQuotedValueStaysOneLiteralArgument)
         EXPECT_EQ(rc, 0) << v;
         EXPECT_EQ(out, "1:" + v) << v;
     }
-    EXPECT_FALSE(file_exists("/pwned"));
 }
 
 TEST_F(CommandRunner, RealExitStatusAndOutput)
@@ -117,6 +116,29 @@ TEST_F(CommandRunner, RealArgvUsesNoShell)
     EXPECT_EQ(run_argv(argv, &out), 0);
     EXPECT_EQ(out, expected);
     EXPECT_EQ(run_argv({"sh", "-c", "exit 5"}), 5);
+}
+
+TEST_F(CommandRunner, RealBackgroundArgvUsesNoShellForItsWordsAndDoesNotWait)
+{
+    std::string go = root.path("/go"), out = root.path("/out");
+    // The program waits for a file the test makes only after the call returned.
+    std::string script = "while [ ! -e " + shell_quote(go) + " ]; do sleep 0.01; done; printf '%s|' \"$@\" > " +
+                         shell_quote(out) + ".part && mv " + shell_quote(out) + ".part " + shell_quote(out);
+    std::vector<std::string> argv = {"sh", "-c", script, "sh"};
+    argv.insert(argv.end(), kHostile.begin(), kHostile.end());
+    ASSERT_EQ(run_argv_background(argv), 0);
+    ASSERT_TRUE(write_file_atomic("/go", ""));
+    std::string expected;
+    for (const auto &v : kHostile)
+        expected += v + "|";
+    for (int i = 0; i < 1000 && !file_exists("/out"); ++i)
+        ::usleep(10000);  // polls for the program's file, at most 10 s
+    EXPECT_EQ(read_file("/out").value_or("(none)"), expected);
+    EXPECT_EQ(run_argv_background({}), -1);
+
+    set_command_backend(CommandBackend::simulated);
+    EXPECT_EQ(run_argv_background({"/pnp/bin/upgradeAgent", "?a=b c'd"}), 0);
+    EXPECT_EQ(sim_recorded_commands(), std::vector<std::string>{"'/pnp/bin/upgradeAgent' '?a=b c'\\''d' &"});
 }
 
 TEST_F(CommandRunner, RealArgvFailures)

@@ -7,6 +7,8 @@ set(sources
   change_tags_test.cpp
   default_stream_test.cpp
   dynamic_params_test.cpp
+  firmware_http_test.cpp
+  firmware_sequencer_test.cpp
   handlers_host_test.cpp
   handlers_image_test.cpp
   handlers_network_test.cpp

@@ -192,3 +192,17 @@ std::string http_get(std::string_view target, std::string_view extra_lines)
     r += "\r\n";
     return r;
 }
+
+std::string http_post(std::string_view target, std::string_view content_type, std::string_view body,
+                      std::string_view extra_lines)
+{
+    std::string r = "POST ";
+    r += target;
+    r += " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: ";
+    r += content_type;
+    r += "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    r += extra_lines;
+    r += "\r\n";
+    r += body;
+    return r;
+}

@@ -49,3 +49,6 @@ private:
 std::optional<HttpResponse> http_exchange(uint16_t port, std::string_view request, int timeout_ms = 5000);
 // "GET <target> HTTP/1.1" with a Host line, the extra lines (each ending in CR LF) and the blank line.
 std::string http_get(std::string_view target, std::string_view extra_lines = "");
+// "POST <target> HTTP/1.1" with a Host line, Content-Type and Content-Length, the extra lines and the body.
+std::string http_post(std::string_view target, std::string_view content_type, std::string_view body,
+                      std::string_view extra_lines = "");
