@@ -80,4 +80,9 @@ std::string escape_js_string(std::string_view text)
     return out;
 }
 
+std::string escape_html_in_js(std::string_view text)
+{
+    return escape_js_string(escape_html(text));
+}
+
 }  // namespace camcgi

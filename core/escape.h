@@ -13,4 +13,7 @@ std::string escape_html_keep_breaks(std::string_view text);
 // backslash, both quotes and line breaks are escaped, and "</" and "<!--" are broken up so the
 // text cannot end the script element.
 std::string escape_js_string(std::string_view text);
+// Text in a JavaScript string literal that the page's script writes into the page as HTML
+// (document.write): HTML first, then the string rules.
+std::string escape_html_in_js(std::string_view text);
 }  // namespace camcgi

@@ -13,6 +13,7 @@
 #include "core/page_tree.h"
 #include "core/table_fill.h"
 #include "core/upload.h"
+#include "settings/account_cgis.h"
 #include "settings/config_mng.h"
 #include "settings/firmware_cgis.h"
 #include "settings/onvif_profiles.h"
@@ -172,15 +173,15 @@ const MimeRowData kCgiRows[] = {
     {"**test.cgi**", nullptr, "application/x-javascript", true, NOT_BUILT(test_cgi_in), NOT_BUILT(test_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**ptz.cgi**", nullptr, "text/html", true, NOT_BUILT(ptz_cgi_in), NOT_BUILT(ptz_cgi_out), do_auth, ACCESS_PTZ, 0},
     {"**fisheyectrl.cgi**", nullptr, "text/html", true, fisheyectrl_cgi_in, fisheyectrl_cgi_out, do_auth, ACCESS_PTZ, 0},
-    {"**querylogin.cgi**", nullptr, "text/plain", true, NOT_BUILT(querylogin_cgi_in), NOT_BUILT(querylogin_cgi_out), do_auth, ACCESS_VIEWER, 0},
-    {"**queryptzlogin.cgi**", nullptr, "text/plain", true, NOT_BUILT(queryptzlogin_cgi_in), NOT_BUILT(querylogin_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**querylogin.cgi**", nullptr, "text/plain", true, querylogin_cgi_in, querylogin_cgi_out, do_auth, ACCESS_VIEWER, 0},
+    {"**queryptzlogin.cgi**", nullptr, "text/plain", true, queryptzlogin_cgi_in, querylogin_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**virtualinput.cgi**", nullptr, "text/plain", true, NOT_BUILT(virtualinput_cgi_in), NOT_BUILT(virtualinput_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**input.cgi**", nullptr, "text/plain", true, NOT_BUILT(input_cgi_in), NOT_BUILT(input_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**output.cgi**", nullptr, "text/plain", true, NOT_BUILT(output_cgi_in), NOT_BUILT(output_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**innerusrgrp.cgi**", "**innerpwdgrp.cgi**", "text/html", true, innerparam_cgi_in, NOT_BUILT(pwdgrp_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**innerusrgrp.cgi**", "**innerpwdgrp.cgi**", "text/html", true, innerparam_cgi_in, pwdgrp_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**playwav.cgi**", nullptr, nullptr, false, NOT_BUILT(playwav_cgi_in), NOT_BUILT(playwav_cgi_out), nullptr, 0, 0},
-    {"**initialusrgrp.cgi**", "**initialpwdgrp.cgi**", "text/html", true, NOT_BUILT(initialpwdgrp_cgi_in), NOT_BUILT(initialpwdgrp_cgi_out), nullptr, 0, 0},
-    {"**usrgrp.cgi**", "**pwdgrp.cgi**", "text/html", true, NOT_BUILT(pwdgrp_cgi_in), NOT_BUILT(pwdgrp_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**initialusrgrp.cgi**", "**initialpwdgrp.cgi**", "text/html", true, initialpwdgrp_cgi_in, initialpwdgrp_cgi_out, nullptr, 0, 0},
+    {"**usrgrp.cgi**", "**pwdgrp.cgi**", "text/html", true, pwdgrp_cgi_in, pwdgrp_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**changehttpport.cgi**", nullptr, nullptr, false, NOT_BUILT(changehttpport_cgi_in), nullptr, nullptr, 0, 0},
     {"**hardfactorydefault.cgi**", nullptr, "text/html", true, NOT_BUILT(hardfactorydefault_cgi_in), NOT_BUILT(hardfactorydefault_cgi_out), do_auth, ACCESS_SUPER, 0},
     {"**factorydefault.cgi**", nullptr, "text/html", true, NOT_BUILT(factorydefault_cgi_in), NOT_BUILT(factorydefault_cgi_out), do_auth, ACCESS_SUPER, 0},
@@ -248,7 +249,7 @@ const MimeRowData kCgiRows[] = {
     {"**eventhtmldata.cgi**", nullptr, "text/html", false, NOT_BUILT(eventhtmldata_cgi_in), nullptr, nullptr, 0, 0},
     {"**eventdetectiondata.cgi**", nullptr, "text/html", false, NOT_BUILT(eventdetectiondata_cgi_in), nullptr, do_auth, ACCESS_ADMIN, 0},
     {"**ptzdc.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_QELTPTDCCGIIn), NOT_BUILT(g_S_QELTPTDCCGIOut), do_auth, ACCESS_PTZ, 0},
-    {"**encrypt.cgi**", nullptr, "text/html", false, NOT_BUILT(encrypt_cgi_in), NOT_BUILT(encrypt_cgi_out), do_auth, ACCESS_VIEWER, 0},
+    {"**encrypt.cgi**", nullptr, "text/html", false, encrypt_cgi_in, encrypt_cgi_out, do_auth, ACCESS_VIEWER, 0},
     {"**sslcertificate.cgi**", nullptr, "text/html", false, NOT_BUILT(sslcertificate_cgi_in), NOT_BUILT(sslcertificate_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**exportcert.cgi**", nullptr, "text/plain", false, NOT_BUILT(exportcert_cgi_in), NOT_BUILT(exportcert_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**exportcsr.cgi**", nullptr, "text/plain", false, NOT_BUILT(exportcsr_cgi_in), NOT_BUILT(exportcsr_cgi_out), do_auth, ACCESS_ADMIN, 0},

@@ -14,6 +14,7 @@
 #include "core/table_fill.h"
 #include "kirop/info_cgis.h"
 #include "kirop/login_cgis.h"
+#include "settings/account_cgis.h"
 #include "settings/param_cgis.h"
 
 #include <iterator>
@@ -148,7 +149,7 @@ const MimeRowData kBraskWebRows[] = {
 // The Kirop API.
 const MimeRowData kKiropRows[] = {
     {"config/configd.cgi**", nullptr, nullptr, true, param_cgi_in, param_cgi_out, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
-    {"**querylogind.cgi**", nullptr, "text/plain", true, NOT_BUILT(querylogin_cgi_in), NOT_BUILT(querylogin_cgi_out), g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
+    {"**querylogind.cgi**", nullptr, "text/plain", true, querylogin_cgi_in, querylogin_cgi_out, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
     {"**querywebinfo.cgi**", nullptr, "text/plain", true, g_F_n_QueryWebInfoCGIIn, g_S_QueryWebInfoCGIOut, nullptr, 0, 0},
     {"**testd.cgi**", nullptr, "application/x-javascript", true, NOT_BUILT(test_cgi_in), NOT_BUILT(test_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**sslcertd.cgi**", nullptr, "text/html", true, NOT_BUILT(sslcert_cgi_in), NOT_BUILT(sslcert_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},

@@ -7,6 +7,7 @@ set(sources
   ej_handlers.cpp
   ej_parser.cpp
   escape.cpp
+  event_lists.cpp
   failed_sends.cpp
   field_cipher_abi.cpp
   file_sender.cpp
@@ -29,6 +30,7 @@ set(sources
   page_tree.cpp
   param_level.cpp
   pattern_match.cpp
+  profile_lists.cpp
   redirect_page.cpp
   reply_head.cpp
   request_parse.cpp

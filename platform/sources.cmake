@@ -1,5 +1,6 @@
 # Sources of platform/, one a line in alphabetical order.
 set(sources
+  account_validators.cpp
   avhs_handoff.cpp
   brand_record.cpp
   clock.cpp
@@ -29,6 +30,7 @@ set(sources
   sensor_mode.cpp
   sim_log.cpp
   syslog.cpp
+  text_match.cpp
   timed_io.cpp
   utc_time.cpp
   window_checks.cpp

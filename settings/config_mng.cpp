@@ -5,9 +5,10 @@
 #include "camcgi/httpd.h"
 #include "core/http_auth.h"
 #include "platform/link_state.h"
+#include "platform/syslog.h"
 #include "platform/timed_io.h"
+#include "settings/account_cgis.h"
 #include "settings/param_cgis.h"
-#include "settings/stand_ins.h"
 
 #include <cstdio>
 #include <cstring>
@@ -139,14 +140,20 @@ extern "C" void old_cgi_out(const char *path, httpd_fd *conn)
     }
 
     if (!user.empty()) {
+        // An account changes only for the super user; the head is gone, so no second answer.
+        bool super = handle_auth(conn, header.c_str(), ACCESS_SUPER, 0) == CGI_DONE;
         std::string account = "usrgrp.cgi?action=update&user=" + url_encode(user) + "&pwd=" + url_encode(password) +
                               "&grp=administrator";
+        password.assign(password.size(), '\0');
         init_cgi(nullptr);
         if (pwdgrp_cgi_in("GET", account.c_str(), conn, nullptr, static_cast<int>(account.size())) == CGI_DONE) {
             if (!answered)
                 write_stream(conn, kPlainOk);
-            pwdgrp_cgi_out(account.c_str(), conn);
+            if (!super)
+                sys_log(LOG_ERR, "ConfigMng: account change refused, the caller is not the super user");
+            pwdgrp_answer(conn, super);
         }
+        account.assign(account.size(), '\0');
     }
     init_cgi(nullptr);
 }

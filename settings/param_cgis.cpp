@@ -74,13 +74,25 @@ void short_answer(httpd_fd *conn)
     }
 }
 
+// With a "redirect" field naming a page the answer is that page.
+void redirect_answer(httpd_fd *conn, const char *redirect)
+{
+    if (!redirect_names_page(redirect))
+        return;
+    if (restart_pending()) {
+        prepare_restart_page();
+        do_file_with_thread("asp/autoredirect.asp", conn);
+        return;
+    }
+    send_redirect_page(conn, redirect);
+}
+}
+
 bool redirect_names_page(const char *redirect)
 {
     return redirect && !same_nocase(redirect, "none") && (std::strstr(redirect, ".html") || std::strstr(redirect, ".asp"));
 }
 
-// A page the answer will be is sent only to a caller whose level reaches the page's own row;
-// otherwise the request is refused (401 or 404 written) before anything is changed.
 int check_redirect_page(int result, const char *url, httpd_fd *conn, const char *authorization)
 {
     if (result != CGI_DONE || !conn || conn->fd < 0 || same_nocase(get_cgi("action"), "list"))
@@ -96,21 +108,13 @@ int check_redirect_page(int result, const char *url, httpd_fd *conn, const char 
     return access == CGI_FAIL ? CGI_INVALID : access;  // answered either way
 }
 
-// With a "redirect" field naming a page the answer is that page.
-void redirect_answer(httpd_fd *conn, const char *redirect)
+void send_redirect_page(httpd_fd *conn, const char *redirect)
 {
-    if (!redirect_names_page(redirect))
-        return;
+    if (!redirect_names_page(redirect) || !page_path_confined(redirect))
+        return;  // a name outside the page tree is never sent
     size_t file_len = std::strcspn(redirect, "?");
     std::string page = normalised_request_path(std::string_view(redirect, file_len)) + (redirect + file_len);
-    if (restart_pending()) {
-        prepare_restart_page();
-        page = "asp/autoredirect.asp";
-    } else if (!page_path_confined(redirect)) {
-        return;  // a name outside the page tree is never sent
-    }
     do_file_with_thread(page.c_str(), conn);
-}
 }
 
 extern "C" int getparam_cgi_in(const char * /*method*/, const char *url, httpd_fd * /*conn*/,

@@ -14,6 +14,13 @@ namespace camcgi {
 
 namespace {
 constexpr char kMask[] = "********";
+
+// Request fields that carry a password without a settings key's name: ConfigMng's "paswd" and
+// the text encrypt.cgi hashes.
+bool is_password_field(const std::string &name)
+{
+    return is_password_key(name) || name == "paswd" || name == "String";
+}
 }
 
 bool tag_pending(const char *tag)
@@ -73,7 +80,7 @@ std::string masked_url(const char *url)
             std::string name(piece.substr(0, eq));
             unescape(name.data());
             name.resize(std::strlen(name.c_str()));
-            if (is_password_key(name)) {
+            if (is_password_field(name)) {
                 out.append(piece.substr(0, eq + 1));
                 out += kMask;
             } else {

@@ -1,5 +1,7 @@
 # Sources of settings/, one a line in alphabetical order.
 set(sources
+  account_cgis.cpp
+  accounts.cpp
   applier_table.cpp
   appliers_image.cpp
   appliers_network.cpp

@@ -42,17 +42,6 @@ int g_S_GenerateOpenVPNConfig(void)
     return 0;
 }
 
-int pwdgrp_cgi_in(const char *, const char *, httpd_fd *, const char *, int)
-{
-    not_built("pwdgrp_cgi_in");
-    return CGI_FAIL;
-}
-
-void pwdgrp_cgi_out(const char *, httpd_fd *)
-{
-    not_built("pwdgrp_cgi_out");
-}
-
 int update_still_image(void)
 {
     not_built("update_still_image");  // nothing streams still images yet

@@ -17,11 +17,6 @@ int update_still_image(void);
 int generate_pass_from_mac(void);
 // OpenVPN files: writes the VPN client configuration.
 int g_S_GenerateOpenVPNConfig(void);
-// Users and password groups: the usrgrp.cgi row's functions, which ConfigMng calls too. Their
-// row stays marked (and answers 404) until they are built.
-int pwdgrp_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *authorization,
-                  int content_length);
-void pwdgrp_cgi_out(const char *path, httpd_fd *conn);
 // SD card: "umount" or "mount" the card (the upgrade's recovery remounts it); recorded as
 // "sd_control <command>".
 void sd_control(const char *command, int unused);

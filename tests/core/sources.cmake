@@ -4,6 +4,7 @@ set(sources
   dispatch_second_test.cpp
   dispatch_test.cpp
   escape_test.cpp
+  event_lists_test.cpp
   exports_test.cpp
   field_cipher_abi_test.cpp
   file_sender_test.cpp
@@ -20,6 +21,7 @@ set(sources
   page_tree_test.cpp
   param_level_test.cpp
   pattern_match_test.cpp
+  profile_lists_test.cpp
   redirect_page_test.cpp
   request_parse_test.cpp
   second_flavour_http_test.cpp

@@ -1,5 +1,6 @@
 # Sources of tests/platform/, one a line in alphabetical order.
 set(sources
+  account_validators_test.cpp
   clock_test.cpp
   command_runner_test.cpp
   crypto_test.cpp
@@ -13,6 +14,7 @@ set(sources
   platform_test.cpp
   profile_library_test.cpp
   sim_log_test.cpp
+  text_match_test.cpp
   timed_io_test.cpp
   wireless_scan_test.cpp
 )

@@ -17,6 +17,10 @@ TEST(MaskedUrl, PasswordValuesAreMaskedAndEverythingElseKept)
         {"?Network.SNMP.ROUser.AuthPwd=y", "?Network.SNMP.ROUser.AuthPwd=********"},
         {"?Network.SNMP.ROUser.AuthPwd=", "?Network.SNMP.ROUser.AuthPwd=********"},
         {"?user.password&a=b", "?user.password&a=b"},
+        {"usrgrp.cgi?action=add&user=u&pwd=x", "usrgrp.cgi?action=add&user=u&pwd=********"},
+        {"ConfigMng?usr=admin&paswd=x&DNS1=1.2.3.4", "ConfigMng?usr=admin&paswd=********&DNS1=1.2.3.4"},
+        {"encrypt.cgi?String=x", "encrypt.cgi?String=********"},
+        {"?Image.I0.Text.String=x", "?Image.I0.Text.String=x"},
         {"?a=b&c=d", "?a=b&c=d"},
         {"", ""},
     };

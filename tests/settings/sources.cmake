@@ -1,5 +1,6 @@
 # Sources of tests/settings/, one a line in alphabetical order.
 set(sources
+  account_http_test.cpp
   applier_table_test.cpp
   appliers_image_test.cpp
   appliers_network_test.cpp
