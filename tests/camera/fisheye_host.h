@@ -6,12 +6,17 @@
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
 #include "tests/support/text_lines.h"
+#include "tests/support/wait.h"
 
 #include <cctype>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -47,14 +52,80 @@ inline std::string query_of(const Settings &fields)
     return q;
 }
 
+// The lines one daemon pipe received. When the simulated camera reads the pipe itself (it made
+// the FIFO before serving), they are its "<pipe> <line>" entries of .sim/messages.log, taken up
+// to a fence line this writes into the same pipe, so that lines not sent are seen as absent
+// without a sleep; otherwise the test holds the FIFO open as the daemon's reader.
+class PipeLines {
+public:
+    PipeLines(const TempRoot &root, const std::string &system_path)
+        : fifo_path_(root.path(system_path)), log_path_(root.path("/.sim/messages.log")), prefix_(system_path + " ")
+    {
+        std::error_code ec;
+        if (!std::filesystem::is_fifo(fifo_path_, ec))
+            reader_ = std::make_unique<FifoReader>(fifo_path_);
+    }
+    bool ok() const { return !reader_ || reader_->ok(); }
+
+    // The lines received since the last call.
+    Lines take()
+    {
+        if (reader_)
+            return lines_of(reader_->take());
+        std::string fence = "fisheye-test-fence " + std::to_string(++fences_);
+        int fd = ::open(fifo_path_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            return {"<cannot write the fence>"};
+        std::string line = fence + "\n";
+        bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        ::close(fd);
+        Lines got;
+        if (!written || !wait_until([&] { return collect(fence, got); }))
+            got.push_back("<no fence>");
+        return got;
+    }
+
+private:
+    // The pipe's entries after the last fence, once this fence has been logged.
+    bool collect(const std::string &fence, Lines &got)
+    {
+        std::ifstream in(log_path_);
+        in.seekg(static_cast<std::streamoff>(seen_));
+        Lines lines;
+        size_t offset = seen_;
+        for (std::string entry; std::getline(in, entry);) {
+            if (in.eof())
+                return false;  // a partly written entry
+            offset += entry.size() + 1;
+            if (entry.rfind(prefix_, 0) != 0)
+                continue;
+            std::string text = entry.substr(prefix_.size());
+            if (text == fence) {
+                seen_ = offset;
+                got = std::move(lines);
+                return true;
+            }
+            lines.push_back(text);
+        }
+        return false;
+    }
+
+    std::string fifo_path_;
+    std::string log_path_;
+    std::string prefix_;
+    std::unique_ptr<FifoReader> reader_;
+    size_t seen_ = 0;
+    int fences_ = 0;
+};
+
 class FisheyeCamera {
 public:
     FisheyeCamera(const std::string &product, const Settings &settings) : host_(args(product, settings))
     {
         if (!host_.started())
             return;
-        stream_ = std::make_unique<FifoReader>(host_.root().path("/tmp/stream"));
-        sensor_ = std::make_unique<FifoReader>(host_.root().path("/tmp/sensor_pipe"));
+        stream_ = std::make_unique<PipeLines>(host_.root(), "/tmp/stream");
+        sensor_ = std::make_unique<PipeLines>(host_.root(), "/tmp/sensor_pipe");
     }
     bool ready() const { return host_.started() && stream_->ok() && sensor_->ok(); }
     const HostProcess &host() const { return host_; }
@@ -81,8 +152,8 @@ public:
         return listed_value(r ? r->body : "", key);
     }
     // The lines each daemon received since the last call.
-    Lines stream() { return lines_of(stream_->take()); }
-    Lines sensor() { return lines_of(sensor_->take()); }
+    Lines stream() { return stream_->take(); }
+    Lines sensor() { return sensor_->take(); }
 
 private:
     static std::vector<std::string> args(const std::string &product, const Settings &settings)
@@ -96,8 +167,8 @@ private:
     }
 
     HostProcess host_;
-    std::unique_ptr<FifoReader> stream_;
-    std::unique_ptr<FifoReader> sensor_;
+    std::unique_ptr<PipeLines> stream_;
+    std::unique_ptr<PipeLines> sensor_;
 };
 
 }  // namespace fisheye_test
