@@ -23,21 +23,6 @@ const Settings kCamera = {
     {"Fisheye.Home", ""},
 };
 
-Settings with(Settings base, const Settings &more)
-{
-    for (const auto &[key, value] : more) {
-        bool replaced = false;
-        for (auto &[k, v] : base)
-            if (k == key) {
-                v = value;
-                replaced = true;
-            }
-        if (!replaced)
-            base.emplace_back(key, value);
-    }
-    return base;
-}
-
 // The keys a request may change, as kCamera leaves them.
 const Settings kUnchanged = {
     {"Fisheye.Position", "Ceiling"}, {"Fisheye.DisplayMode", "1R"}, {"Fisheye.Window", "0"},
@@ -64,7 +49,7 @@ class Avs7201Requests : public testing::TestWithParam<Avs7201Case> {};
 TEST_P(Avs7201Requests, SendTheirLinesAndAnswerOk)
 {
     const Avs7201Case &c = GetParam();
-    FisheyeCamera camera("MD8563", with(kCamera, c.settings));
+    FisheyeCamera camera("MD8563", over(kCamera, c.settings));
     ASSERT_TRUE(camera.ready()) << camera.host().error();
     std::optional<HttpResponse> r = camera.ctrl(c.request);
     ASSERT_TRUE(r);

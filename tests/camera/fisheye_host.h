@@ -27,6 +27,22 @@ using Settings = std::vector<std::pair<std::string, std::string>>;
 
 inline constexpr char kAdmin[] = "Authorization: Basic YWRtaW46YWRtaW4=\r\n";  // admin:admin
 
+// base with the settings of more laid over it: a key of both takes more's value.
+inline Settings over(Settings base, const Settings &more)
+{
+    for (const auto &[key, value] : more) {
+        bool replaced = false;
+        for (auto &[k, v] : base)
+            if (k == key) {
+                v = value;
+                replaced = true;
+            }
+        if (!replaced)
+            base.emplace_back(key, value);
+    }
+    return base;
+}
+
 // A query value as a browser sends it.
 inline std::string encoded(const std::string &value)
 {

@@ -143,12 +143,6 @@ const Settings kM3C4R = {{"Image.I0.Appearance1.Fec", "4R"}, {"Fisheye.DisplayMo
                          {"Fisheye.SupportWindow", "0,1,2,3"}, {"Fisheye.F1.Pos", kCeiling4R}};
 const Settings kHI4R = {{"Image.I0.Appearance1.Fec", "4R"}, {"Fisheye.F1.Pos", kHi4R}};
 
-Settings over(Settings base, const Settings &more)
-{
-    base.insert(base.end(), more.begin(), more.end());
-    return base;
-}
-
 const ViewCase kMoveCases[] = {
     {"M3C without a profile moves profile 1", kM3C, kM3C4R, {{"Window", "1"}, {"Move", "up"}, {"Speed", "50"}},
      {{"Fisheye.F1.Pos", kMoved4R}}, {"reconfig"}},
