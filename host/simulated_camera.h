@@ -1,4 +1,5 @@
-// The simulated camera's scripted answers to the commands the library runs.
+// The simulated camera beside the library: scripted answers to the commands it runs, and the
+// daemons' pipes it writes.
 #pragma once
 #include <string>
 
@@ -7,3 +8,9 @@ void script_simulated_camera(const std::string &sim_dir);
 // Puts the test key of sim_dir at /etc/firmware/pubkey.pem when the root has no key there, so
 // that packages signed with sim_dir's test private key verify.
 void provide_firmware_test_key(const std::string &sim_dir);
+
+// Makes every pipe sim_dir/pipes.txt names under the root and reads them on a thread of its
+// own, appending each line with its pipe's path to <root>/.sim/messages.log. False, with the
+// reason, when a pipe cannot be made.
+bool start_simulated_pipes(const std::string &sim_dir, std::string *error);
+void stop_simulated_pipes();
