@@ -2,7 +2,6 @@
 // it, fisheyectrl.cgi and param.cgi over loopback, and the lines the streaming and sensor
 // daemons receive on their pipes.
 #pragma once
-#include "tests/support/fifo_reader.h"
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
 #include "tests/support/text_lines.h"
@@ -68,26 +67,25 @@ inline std::string query_of(const Settings &fields)
     return q;
 }
 
-// The lines one daemon pipe received. When the simulated camera reads the pipe itself (it made
-// the FIFO before serving), they are its "<pipe> <line>" entries of .sim/messages.log, taken up
-// to a fence line this writes into the same pipe, so that lines not sent are seen as absent
-// without a sleep; otherwise the test holds the FIFO open as the daemon's reader.
+// The lines one daemon pipe received: the simulated camera reads each pipe and logs its lines
+// as "<pipe> <line>" in .sim/messages.log. They are taken up to a fence line this writes into the
+// same pipe after the request was answered, so that a line not sent is seen as absent without a
+// sleep.
 class PipeLines {
 public:
     PipeLines(const TempRoot &root, const std::string &system_path)
         : fifo_path_(root.path(system_path)), log_path_(root.path("/.sim/messages.log")), prefix_(system_path + " ")
     {
-        std::error_code ec;
-        if (!std::filesystem::is_fifo(fifo_path_, ec))
-            reader_ = std::make_unique<FifoReader>(fifo_path_);
     }
-    bool ok() const { return !reader_ || reader_->ok(); }
+    bool ok() const
+    {
+        std::error_code ec;
+        return std::filesystem::is_fifo(fifo_path_, ec);
+    }
 
     // The lines received since the last call.
     Lines take()
     {
-        if (reader_)
-            return lines_of(reader_->take());
         std::string fence = "fisheye-test-fence " + std::to_string(++fences_);
         int fd = ::open(fifo_path_.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd < 0)
@@ -129,7 +127,6 @@ private:
     std::string fifo_path_;
     std::string log_path_;
     std::string prefix_;
-    std::unique_ptr<FifoReader> reader_;
     size_t seen_ = 0;
     int fences_ = 0;
 };
