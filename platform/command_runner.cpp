@@ -24,6 +24,7 @@ std::atomic<CommandBackend> g_backend{CommandBackend::real};
 std::mutex g_sim_mutex;
 std::deque<std::string> g_recorded;
 std::vector<std::pair<std::string, SimCommandReply>> g_script;
+std::vector<std::pair<std::string, SimCommandHook>> g_hooks;
 
 std::string parent_dir(const std::string &path)
 {
@@ -38,22 +39,42 @@ std::vector<std::pair<std::string, SimCommandPlayer>> g_players;
 // Answers a command line without running it.
 int sim_answer(const std::string &line, std::string *out)
 {
-    std::lock_guard<std::mutex> lock(g_sim_mutex);
+    std::unique_lock<std::mutex> lock(g_sim_mutex);
     sim_record(g_recorded, line);
     std::string logged = line;
     for (size_t i = 0; (i = logged.find('\n', i)) != std::string::npos; i += 2)
         logged.replace(i, 1, "\\n");  // one command a line in the log
     sim_log("commands.log", logged);
-
-    const SimCommandReply *reply = nullptr;
-    for (const auto &[prefix, r] : g_script) {
-        if (line.compare(0, prefix.size(), prefix) == 0) {
-            reply = &r;
-            break;
-        }
-    }
     if (out)
         out->clear();
+
+    SimCommandHook hook;
+    std::vector<std::string> words;
+    if (!g_hooks.empty()) {
+        words = shell_words(line);
+        for (const auto &[program, h] : g_hooks) {
+            if (!words.empty() && words[0] == program) {
+                hook = h;
+                break;
+            }
+        }
+    }
+    SimCommandReply hooked;
+    const SimCommandReply *reply = nullptr;
+    if (hook) {
+        // A hook acts on files and may take its time: other commands are recorded meanwhile.
+        lock.unlock();
+        hooked = hook(words);
+        reply = &hooked;
+        lock.lock();
+    } else {
+        for (const auto &[prefix, r] : g_script) {
+            if (line.compare(0, prefix.size(), prefix) == 0) {
+                reply = &r;
+                break;
+            }
+        }
+    }
     if (!reply)
         return 0;
     for (const auto &[path, content] : reply->files) {
@@ -285,6 +306,63 @@ void sim_clear_script()
 {
     std::lock_guard<std::mutex> lock(g_sim_mutex);
     g_script.clear();
+}
+
+void sim_hook_command(const std::string &program, SimCommandHook hook)
+{
+    std::lock_guard<std::mutex> lock(g_sim_mutex);
+    for (auto &[p, h] : g_hooks) {
+        if (p == program) {
+            h = std::move(hook);
+            return;
+        }
+    }
+    g_hooks.emplace_back(program, std::move(hook));
+}
+
+void sim_clear_hooks()
+{
+    std::lock_guard<std::mutex> lock(g_sim_mutex);
+    g_hooks.clear();
+}
+
+std::vector<std::string> shell_words(std::string_view line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (in_word)
+                words.push_back(std::move(word));
+            word.clear();
+            in_word = false;
+            continue;
+        }
+        in_word = true;
+        if (c == '\'') {
+            size_t end = line.find('\'', i + 1);
+            if (end == std::string_view::npos)
+                end = line.size();
+            word.append(line.substr(i + 1, end - i - 1));
+            i = end;
+        } else if (c == '"') {
+            constexpr std::string_view kEscapable = "$`\"\\\n";  // what a backslash escapes in double quotes
+            for (++i; i < line.size() && line[i] != '"'; ++i) {
+                if (line[i] == '\\' && i + 1 < line.size() && kEscapable.find(line[i + 1]) != std::string_view::npos)
+                    ++i;
+                word += line[i];
+            }
+        } else if (c == '\\' && i + 1 < line.size()) {
+            word += line[++i];
+        } else {
+            word += c;
+        }
+    }
+    if (in_word)
+        words.push_back(std::move(word));
+    return words;
 }
 
 std::vector<std::string> sim_recorded_commands()

@@ -33,5 +33,12 @@ using SimCommandPlayer = std::function<void(const std::string &line)>;
 void sim_play_command(const std::string &prefix, SimCommandPlayer player);
 void sim_clear_players();
 void sim_clear_script();
+// A program of the simulated camera: answers every line whose first shell word is its name,
+// given the line's words; it may act on files under the root. Hooks come before the script.
+using SimCommandHook = std::function<SimCommandReply(const std::vector<std::string> &words)>;
+void sim_hook_command(const std::string &program, SimCommandHook hook);
+void sim_clear_hooks();
+// The words a POSIX shell makes of line (blanks, quotes, backslashes); operators are not split off.
+std::vector<std::string> shell_words(std::string_view line);
 std::vector<std::string> sim_recorded_commands();
 void sim_clear_recorded();

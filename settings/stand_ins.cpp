@@ -52,12 +52,6 @@ int update_still_image(void)
     return 0;
 }
 
-void sd_control(const char *command, int)
-{
-    fprintf(stderr, "Debug: sd_control is not built yet\n");
-    calls().add(std::string("sd_control ") + (command ? command : ""));
-}
-
 }  // extern "C"
 
 std::vector<std::string> settings_stand_in_calls()

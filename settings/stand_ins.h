@@ -17,9 +17,6 @@ int update_still_image(void);
 int generate_pass_from_mac(void);
 // Live streams: writes the viewer count and the current viewer message to the stream.
 int message_retrieve(int fd, FILE *stream);
-// SD card: "umount" or "mount" the card (the upgrade's recovery remounts it); recorded as
-// "sd_control <command>".
-void sd_control(const char *command, int unused);
 }
 
 // The stand-ins called so far, in order, for tests of their callers.
