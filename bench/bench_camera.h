@@ -1,5 +1,5 @@
-// The simulated camera the benchmarks share: one platform and library for the whole run (the
-// platform is process-wide), a connection of a socket pair, and quiet standard streams.
+// A simulated camera under a fresh root for a benchmark program, removed when it ends; the one
+// camera with the library the request benchmarks share, and quiet standard streams.
 #pragma once
 #include "camcgi/httpd.h"
 #include "platform/nvram.h"
@@ -9,20 +9,15 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace bench {
-constexpr int kInstances = 100;  // indexed instances besides the schema's keys
-
-// One simulated camera for the whole run, removed at exit; its settings hold kInstances events.
 struct Camera {
     std::string root;
-    int fds[2] = {-1, -1};
-    httpd_fd conn{};
-
-    Camera()
+    explicit Camera(std::map<std::string, std::string> settings)
     {
         char tmpl[] = "/tmp/camcgi-bench-XXXXXX";
         if (!mkdtemp(tmpl))
@@ -31,8 +26,32 @@ struct Camera {
         PlatformOptions options;
         options.root = root;
         options.simulate = true;
-        options.settings = {{"Properties.DynamicParam.MaxEvent", std::to_string(kInstances)}};
-        if (!platform_start(options) || cgi_lib_init() != 0)
+        options.settings = std::move(settings);
+        if (!platform_start(options))
+            std::abort();
+    }
+    ~Camera()
+    {
+        platform_stop();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    Camera(const Camera &) = delete;
+    Camera &operator=(const Camera &) = delete;
+};
+
+constexpr int kInstances = 100;  // indexed instances besides the schema's keys
+
+// The library on a simulated camera whose settings hold kInstances events, and a connection of
+// a socket pair.
+struct LibraryCamera {
+    Camera platform{std::map<std::string, std::string>{{"Properties.DynamicParam.MaxEvent", std::to_string(kInstances)}}};
+    int fds[2] = {-1, -1};
+    httpd_fd conn{};
+
+    LibraryCamera()
+    {
+        if (cgi_lib_init() != 0)
             std::abort();
         for (int i = 0; i < kInstances; ++i)
             for (const char *field : {"Name", "Enabled", "SWInput", "Actions.A0.Protocol"})
@@ -41,13 +60,7 @@ struct Camera {
             std::abort();
         fcntl(fds[1], F_SETFL, O_NONBLOCK);
     }
-    ~Camera()
-    {
-        cgi_lib_uninit();
-        platform_stop();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
+    ~LibraryCamera() { cgi_lib_uninit(); }
 
     // A fresh request record on the same connection, as the host hands each request over.
     httpd_fd *request(const std::string &target)
@@ -75,9 +88,10 @@ struct Camera {
     }
 };
 
-inline Camera &camera()
+// One for the whole run, removed at exit.
+inline LibraryCamera &camera()
 {
-    static Camera c;
+    static LibraryCamera c;
     return c;
 }
 
@@ -109,5 +123,4 @@ private:
     int saved_out_;
     int saved_err_;
 };
-
 }  // namespace bench

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace {
-using bench::Camera;
+using bench::LibraryCamera;
 using bench::camera;
 using bench::Quiet;
 const char kAdmin[] = "Basic YWRtaW46YWRtaW4=";  // admin:admin
@@ -59,7 +59,7 @@ int dispatch(httpd_fd *conn, const std::string &target, int try_alternative)
 
 void BM_ParamListEveryGroup(benchmark::State &state)
 {
-    Camera &cam = camera();
+    LibraryCamera &cam = camera();
     const std::string target = "/param.cgi?action=list";
     size_t bytes = 0;
     {
@@ -77,7 +77,7 @@ BENCHMARK(BM_ParamListEveryGroup)->Unit(benchmark::kMicrosecond);
 
 void BM_Setparam50Keys(benchmark::State &state)
 {
-    Camera &cam = camera();
+    LibraryCamera &cam = camera();
     std::string with_a = "/setparam.cgi?", with_b = "/setparam.cgi?";
     for (const Key &k : kFiftyKeys) {
         with_a += std::string(k.key) + "=" + k.a + "&";

@@ -11,12 +11,8 @@
 extern "C" {
 // Talk-back audio: ends every talk-back connection.
 int stop_all_audio_tunnel(void);
-// Still images: stops the still-image producers and drops their clients.
-int update_still_image(void);
 // The MAC-derived account: its password made from the MAC address.
 int generate_pass_from_mac(void);
-// Live streams: writes the viewer count and the current viewer message to the stream.
-int message_retrieve(int fd, FILE *stream);
 }
 
 // The stand-ins called so far, in order, for tests of their callers.
