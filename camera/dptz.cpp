@@ -1,6 +1,6 @@
 #include "camera/dptz.h"
 
-#include "camera/stand_ins.h"
+#include "platform/validators.h"
 #include "core/token_parsing.h"
 #include "platform/nvram.h"
 #include "platform/reboot.h"

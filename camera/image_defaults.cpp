@@ -1,6 +1,6 @@
 #include "camera/image_defaults.h"
 
-#include "camera/stand_ins.h"
+#include "camera/ptz_commands.h"
 #include "core/template_engine.h"
 #include "platform/command_runner.h"
 #include "platform/message.h"

@@ -36,6 +36,7 @@ set(sources
   reboot.cpp
   sensor_mode.cpp
   sim_log.cpp
+  simulated_motor.cpp
   socket_marking.cpp
   storage_media.cpp
   syslog.cpp
@@ -43,6 +44,7 @@ set(sources
   text_match.cpp
   timed_io.cpp
   utc_time.cpp
+  validators.cpp
   window_checks.cpp
   wireless_scan.cpp
 )

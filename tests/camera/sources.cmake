@@ -2,7 +2,15 @@
 set(sources
   dptz_test.cpp
   exposure_test.cpp
+  fisheye_avs7201_http_test.cpp
+  fisheye_tables_http_test.cpp
+  fisheye_views_http_test.cpp
+  fisheye_window_test.cpp
   image_defaults_http_test.cpp
   image_setters_test.cpp
+  lens_xml_http_test.cpp
   osd_http_test.cpp
+  ptz_commands_test.cpp
+  ptz_config_http_test.cpp
+  ptz_http_test.cpp
 )
