@@ -5,6 +5,7 @@
 <h1>Live view</h1>
 <p><img id="live" src="/video.mjpg" alt="Live video" width="640"></p>
 <p>Pictures shown: <span id="changes">0</span></p>
+<p>Picture size: <span id="size">none yet</span></p>
 <canvas id="sample" width="64" height="48" hidden></canvas>
 <p>Megapixel mode: <span id="mega"><% mega_mode(); %></span></p>
 <p><a href="/index.asp">Home</a></p>
@@ -15,6 +16,10 @@ document.getElementById("live").onerror = function () {
     img.onerror = null;
     setInterval(function () { img.src = "/image.jpg?" + new Date().getTime(); }, 1000);
 };
+// The size of the first picture decoded, so a viewer sees the stream arrived.
+document.getElementById("live").addEventListener("load", function () {
+    document.getElementById("size").textContent = this.naturalWidth + "x" + this.naturalHeight;
+});
 // Counts the pictures that differ from the one before, so a viewer sees the stream is live.
 (function () {
     var img = document.getElementById("live"), last = null, changes = 0;
