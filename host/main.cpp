@@ -67,6 +67,7 @@ int main(int argc, char **argv)
         return fail("platform start failed: " + error, 1);
     SimStreamingDaemon streaming_daemon;
     if (opt.simulate) {
+        script_reply_files();  // before the built-in answers, so a test's reply wins
         script_simulated_camera(CAMCGI_SOURCE_DIR "/sim");
         provide_firmware_test_key(CAMCGI_SOURCE_DIR "/sim");
         if (!streaming_daemon.start(&error))

@@ -3,11 +3,13 @@
 #include "platform/files.h"
 #include "platform/sim_log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,7 +25,19 @@ std::atomic<CommandBackend> g_backend{CommandBackend::real};
 
 std::mutex g_sim_mutex;
 std::deque<std::string> g_recorded;
-std::vector<std::pair<std::string, SimCommandReply>> g_script;
+struct Script {
+    std::string prefix;              // text prefix of the line, or the words' own text
+    std::vector<std::string> words;  // matched on words when not empty
+    SimCommandReply reply;
+};
+std::vector<Script> g_script;
+
+bool script_matches(const Script &s, const std::string &line, const std::vector<std::string> &line_words)
+{
+    if (s.words.empty())
+        return line.compare(0, s.prefix.size(), s.prefix) == 0;
+    return line_words.size() >= s.words.size() && std::equal(s.words.begin(), s.words.end(), line_words.begin());
+}
 
 std::string parent_dir(const std::string &path)
 {
@@ -33,20 +47,21 @@ std::string parent_dir(const std::string &path)
     return path.substr(0, slash);
 }
 
-// Answers a command line without running it.
-int sim_run(const std::string &line, std::string *out)
+// Answers a command line without running it; shown is the line as it may be recorded.
+int sim_run(const std::string &line, const std::string &shown, std::string *out)
 {
     std::lock_guard<std::mutex> lock(g_sim_mutex);
-    sim_record(g_recorded, line);
-    std::string logged = line;
+    sim_record(g_recorded, shown);
+    std::string logged = shown;
     for (size_t i = 0; (i = logged.find('\n', i)) != std::string::npos; i += 2)
         logged.replace(i, 1, "\\n");  // one command a line in the log
     sim_log("commands.log", logged);
 
     const SimCommandReply *reply = nullptr;
-    for (const auto &[prefix, r] : g_script) {
-        if (line.compare(0, prefix.size(), prefix) == 0) {
-            reply = &r;
+    std::vector<std::string> line_words = shell_words(line);
+    for (const Script &s : g_script) {
+        if (script_matches(s, line, line_words)) {
+            reply = &s.reply;
             break;
         }
     }
@@ -54,6 +69,8 @@ int sim_run(const std::string &line, std::string *out)
         out->clear();
     if (!reply)
         return 0;
+    if (reply->exit_code < 0)
+        return -1;  // as a program that could not be started: no output, no files
     for (const auto &[path, content] : reply->files) {
         std::string dir = parent_dir(path);
         if (!dir.empty())
@@ -149,10 +166,75 @@ int spawn_and_wait(const std::vector<std::string> &args, bool search, std::strin
     }
 }
 
+// Starts argv in a process group of its own with its output on a pipe, reads it while it
+// runs, and kills the group when it stays silent for how.silence_ms.
+int spawn_watched(const std::vector<std::string> &args, const WatchedRun &how, std::string &out, bool &silenced)
+{
+    std::vector<char *> argv;
+    for (const auto &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+
+    int pipe_fd[2] = {-1, -1};
+    if (::pipe2(pipe_fd, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], STDOUT_FILENO);
+    if (how.with_stderr)
+        posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setpgroup(&attr, 0);  // the kill reaches whatever the program started
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    pid_t pid = -1;
+    int rc = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(pipe_fd[1]);
+    if (rc != 0) {
+        ::close(pipe_fd[0]);
+        return -1;
+    }
+
+    char buf[4096];
+    for (;;) {
+        struct pollfd p = {pipe_fd[0], POLLIN, 0};
+        int ready = ::poll(&p, 1, how.silence_ms > 0 ? how.silence_ms : -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            silenced = true;
+            ::kill(-pid, SIGKILL);
+            break;
+        }
+        ssize_t n = ready < 0 ? -1 : ::read(pipe_fd[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(pipe_fd[0]);
+    int status = 0;
+    for (;;) {
+        if (::waitpid(pid, &status, 0) == pid)
+            return exit_status(status);
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
 int run_line(const std::string &line, std::string *out)
 {
     if (g_backend.load() == CommandBackend::simulated)
-        return sim_run(line, out);
+        return sim_run(line, line, out);
     if (out)
         out->clear();
     if (has_nul(line))
@@ -200,7 +282,7 @@ int run_argv(const std::vector<std::string> &argv, std::string *out)
                 line += ' ';
             line += shell_quote(word);
         }
-        return sim_run(line, out);
+        return sim_run(line, line, out);
     }
     for (const auto &word : argv) {
         if (has_nul(word))
@@ -217,7 +299,7 @@ int run_argv_background(const std::vector<std::string> &argv)
         std::string line;
         for (const auto &word : argv)
             line += shell_quote(word) + ' ';
-        return sim_run(line + '&', nullptr);
+        return sim_run(line + '&', line + '&', nullptr);
     }
     for (const auto &word : argv) {
         if (has_nul(word))
@@ -230,6 +312,80 @@ int run_argv_background(const std::vector<std::string> &argv)
     return spawn_and_wait(shell, false, nullptr) == 0 ? 0 : -1;
 }
 
+std::string shown_command(const std::vector<std::string> &argv, const std::vector<size_t> &secret_words)
+{
+    std::string line;
+    for (size_t i = 0; i < argv.size(); ++i) {
+        if (i)
+            line += ' ';
+        bool secret = std::find(secret_words.begin(), secret_words.end(), i) != secret_words.end();
+        line += secret ? "'********'" : shell_quote(argv[i]);
+    }
+    return line;
+}
+
+int run_argv_watched(const std::vector<std::string> &argv, const WatchedRun &how, std::string &out, bool *silenced)
+{
+    out.clear();
+    bool quiet = false;
+    if (silenced)
+        *silenced = false;
+    if (argv.empty() || argv[0].empty())
+        return -1;
+    if (g_backend.load() == CommandBackend::simulated) {
+        std::string line;
+        for (const auto &word : argv)
+            line += (line.empty() ? "" : " ") + shell_quote(word);
+        return sim_run(line, shown_command(argv, how.secret_words), &out);
+    }
+    for (const auto &word : argv) {
+        if (has_nul(word))
+            return -1;  // exec would cut the argument short
+    }
+    int status = spawn_watched(argv, how, out, quiet);
+    if (silenced)
+        *silenced = quiet;
+    return status;
+}
+
+std::vector<std::string> shell_words(std::string_view line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (in_word)
+                words.push_back(std::move(word));
+            word.clear();
+            in_word = false;
+            continue;
+        }
+        in_word = true;
+        if (c == '\'') {
+            size_t end = line.find('\'', i + 1);
+            if (end == std::string_view::npos)
+                end = line.size();
+            word.append(line.substr(i + 1, end - i - 1));
+            i = end;
+        } else if (c == '"') {
+            for (++i; i < line.size() && line[i] != '"'; ++i) {
+                if (line[i] == '\\' && i + 1 < line.size() && std::string_view("$`\"\\\n").find(line[i + 1]) != std::string_view::npos)
+                    ++i;
+                word += line[i];
+            }
+        } else if (c == '\\' && i + 1 < line.size()) {
+            word += line[++i];
+        } else {
+            word += c;
+        }
+    }
+    if (in_word)
+        words.push_back(std::move(word));
+    return words;
+}
+
 void set_command_backend(CommandBackend backend)
 {
     g_backend.store(backend);
@@ -240,16 +396,31 @@ CommandBackend command_backend()
     return g_backend.load();
 }
 
-void sim_script_command(const std::string &prefix, const SimCommandReply &reply)
+namespace {
+void add_script(Script script)
 {
     std::lock_guard<std::mutex> lock(g_sim_mutex);
-    for (auto &[p, r] : g_script) {
-        if (p == prefix) {
-            r = reply;
+    for (Script &s : g_script) {
+        if (s.prefix == script.prefix && s.words == script.words) {
+            s.reply = std::move(script.reply);
             return;
         }
     }
-    g_script.emplace_back(prefix, reply);
+    g_script.push_back(std::move(script));
+}
+}  // namespace
+
+void sim_script_command(const std::string &prefix, const SimCommandReply &reply)
+{
+    add_script({prefix, {}, reply});
+}
+
+void sim_script_words(const std::string &leading_words, const SimCommandReply &reply)
+{
+    std::vector<std::string> words = shell_words(leading_words);
+    if (words.empty())
+        return;  // no words would match every command
+    add_script({leading_words, std::move(words), reply});
 }
 
 void sim_clear_script()
