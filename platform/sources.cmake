@@ -32,6 +32,7 @@ set(sources
   text_match.cpp
   timed_io.cpp
   utc_time.cpp
+  web_alert.cpp
   window_checks.cpp
   wireless_scan.cpp
 )
