@@ -5,6 +5,7 @@
 #include "platform/sim_log.h"
 
 #include <cstdio>
+#include <string>
 
 namespace camcgi {
 
@@ -85,6 +86,18 @@ void sd_control(const char *command, int)
 {
     fprintf(stderr, "Debug: sd_control is not built yet\n");
     calls().add(std::string("sd_control ") + (command ? command : ""));
+}
+
+int g_F_s_PemuriGetJPEG(int profile, const char *path_out)
+{
+    not_built("g_F_s_PemuriGetJPEG", std::to_string(profile).c_str(), path_out);
+    return 0;  // no image: the caller goes on without one
+}
+
+int g_F_s_GetProfileSnapshot(int profile, const char *path_out, int, int)
+{
+    not_built("g_F_s_GetProfileSnapshot", std::to_string(profile).c_str(), path_out);
+    return 0;
 }
 
 }  // extern "C"

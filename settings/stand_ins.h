@@ -27,6 +27,10 @@ int g_S_GenerateOpenVPNConfig(void);
 // SD card: "umount" or "mount" the card (the upgrade's recovery remounts it); recorded as
 // "sd_control <command>".
 void sd_control(const char *command, int unused);
+// Snapshots of a video profile into the file path_out names (the "6.S" encoder's own, and the
+// others'): non-zero when a JPEG was written. Recorded as "name profile path".
+int g_F_s_PemuriGetJPEG(int profile, const char *path_out);
+int g_F_s_GetProfileSnapshot(int profile, const char *path_out, int width, int height);
 }
 
 // The stand-ins called so far, in order ("name", or "name key value" for the dewarp checks),
