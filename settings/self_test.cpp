@@ -25,7 +25,7 @@ namespace camcgi {
 
 namespace {
 constexpr int kWriteTimeoutMs = 1000;
-constexpr size_t kLineMax = 1023;
+constexpr size_t kGroupMax = 1023;
 constexpr size_t kWrongActionMax = 511;
 
 // What a test gets from the request.
@@ -165,29 +165,6 @@ bool rule_holds(const ResultRule &rule, const std::string &line, std::string &ma
     return false;
 }
 
-std::string trimmed(std::string_view s)
-{
-    const char *blank = " \t\r\n\v\f";
-    size_t first = s.find_first_not_of(blank);
-    if (first == std::string_view::npos)
-        return {};
-    size_t last = s.find_last_not_of(blank);
-    return std::string(s.substr(first, last - first + 1));
-}
-
-// The program's output as fgets would read it with a 1,024-byte buffer: lines of at most 1,023.
-std::vector<std::string> output_lines(std::string_view out)
-{
-    std::vector<std::string> lines;
-    while (!out.empty()) {
-        size_t nl = out.find('\n');
-        size_t take = nl == std::string_view::npos ? out.size() : nl + 1;
-        take = std::min(take, kLineMax);
-        lines.emplace_back(out.substr(0, take));
-        out.remove_prefix(take);
-    }
-    return lines;
-}
 }  // namespace
 
 TestLineAnswer test_line_answer(const std::string &line)
@@ -200,11 +177,33 @@ TestLineAnswer test_line_answer(const std::string &line)
         case Answer::alert: return {true, false, rule.text, rule.code};
         case Answer::same_text: return {true, false, matched, rule.code};
         case Answer::echo: return {true, true, line, 0};
-        case Answer::error_group: return {true, false, group.substr(0, kLineMax), rule.code};
+        case Answer::error_group: return {true, false, group.substr(0, kGroupMax), rule.code};
         case Answer::success: return {true, false, rule.text, rule.code};
         }
     }
     return {};
+}
+
+std::vector<std::string> test_lines(std::string_view text, size_t max)
+{
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        size_t nl = text.find('\n');
+        size_t line = nl == std::string_view::npos ? text.size() : nl;
+        size_t take = std::min(line, max);
+        lines.emplace_back(text.substr(0, take));
+        text.remove_prefix(take == line && nl != std::string_view::npos ? take + 1 : take);
+    }
+    return lines;
+}
+
+std::string test_trimmed(std::string_view text)
+{
+    const char *blank = " \t\r\n\v\f";
+    size_t first = text.find_first_not_of(blank);
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(blank) - first + 1));
 }
 
 void test_answer(FILE *stream, int fd, std::string_view text)
@@ -235,8 +234,8 @@ int g_F_n_TestParseResult(FILE *stream, int, const TestCommand &command)
     if (silenced)
         sys_log(LOG_ERR, "self-test: %s printed nothing for %d s and was stopped", command.argv[0].c_str(),
                 kTestProgramSilenceMs / 1000);
-    for (const std::string &raw : output_lines(out)) {
-        std::string line = trimmed(raw);
+    for (const std::string &raw : test_lines(out)) {
+        std::string line = test_trimmed(raw);
         sys_log(LOG_ERR, "%s", line.c_str());
         TestLineAnswer a = test_line_answer(line);
         if (!a.decided)

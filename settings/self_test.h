@@ -59,6 +59,11 @@ TestLineAnswer test_line_answer(const std::string &line);
 
 // Socket answers of the tests: the stream is flushed first, so the bytes keep their order.
 void test_answer(FILE *stream, int fd, std::string_view text);
+// A program's output as fgets reads it into a buffer of max + 1 bytes: pieces of at most max
+// characters, a piece ending at each line feed (which is dropped).
+std::vector<std::string> test_lines(std::string_view text, size_t max = 1023);
+// Text without white space at either end.
+std::string test_trimmed(std::string_view text);
 // A request field, or fallback when it is missing.
 std::string test_field(const char *name, const char *fallback = "");
 

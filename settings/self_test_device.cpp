@@ -66,18 +66,6 @@ void run_logged(const std::string &line)
     sys_log(LOG_ERR, "%s", line.c_str());
 }
 
-std::vector<std::string> lines_of(std::string_view text)
-{
-    std::vector<std::string> lines;
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        size_t take = nl == std::string_view::npos ? text.size() : nl + 1;
-        lines.emplace_back(text.substr(0, take));
-        text.remove_prefix(take);
-    }
-    return lines;
-}
-
 // How each platform reads its reset button: a GPIO read as "on" or not, the register probe, or
 // the stored setting.
 enum class Probe { gpio_off, gpio_on, register_probe, setting };
@@ -203,11 +191,10 @@ int g_F_n_QueryIOValue(int gpio)
     std::string out;
     if (run_argv({"gpio", "-q", std::to_string(gpio)}, &out) < 0)
         return 0;
-    for (const std::string &line : lines_of(out)) {
-        std::string_view l = std::string_view(line).substr(0, 127);
-        size_t at = l.find("val(");
-        if (at != std::string_view::npos)
-            return l.substr(at).find("on") != std::string_view::npos ? 1 : 0;
+    for (const std::string &line : test_lines(out, 127)) {
+        size_t at = line.find("val(");
+        if (at != std::string::npos)
+            return line.find("on", at) != std::string::npos ? 1 : 0;
     }
     return 0;
 }
@@ -217,8 +204,8 @@ int g_F_n_QueryPemuriEntryResetValue()
     std::string out;
     if (run_argv({"himd", "0x5101C004"}, &out) < 0)
         return 0;
-    for (const std::string &line : lines_of(out))
-        if (std::string_view(line).substr(0, 127).find("00000:  00") != std::string_view::npos)
+    for (const std::string &line : test_lines(out, 127))
+        if (line.find("00000:  00") != std::string::npos)
             return 1;
     return 0;
 }
@@ -255,10 +242,11 @@ int g_F_n_TestAte(FILE *stream, int)
     remove_file(kAteResult);  // what a line that failed to run leaves must not pass for its result
     run_command(cmd + " 2>" + shell_quote(root_path(kAteResult)));
     std::string collected;
-    for (const std::string &line : lines_of(read_file(kAteResult).value_or(""))) {
+    const std::string result = read_file(kAteResult).value_or("");
+    for (const std::string &line : test_lines(result, kAteLineMax - 1)) {
         if (line.find("Invalid") == std::string::npos)
             continue;
-        std::string piece = line.substr(0, kAteLineMax) + "\n";
+        std::string piece = line + "\n\n";  // the line with its line feed, then one more
         if (collected.size() + piece.size() > kAnswerMax)
             break;
         collected += piece;

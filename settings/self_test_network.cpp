@@ -139,26 +139,6 @@ std::string wireless_interface()
     return name;
 }
 
-std::vector<std::string_view> lines_in(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        lines.push_back(text.substr(0, nl));
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-    }
-    return lines;
-}
-
-std::string trimmed(std::string_view s)
-{
-    const char *blank = " \t\r\n\v\f";
-    size_t first = s.find_first_not_of(blank);
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(s.substr(first, s.find_last_not_of(blank) - first + 1));
-}
-
 // The DIP and DIPS checks of the network script.
 int dip_check(FILE *stream, NetworkScriptVerb verb, bool answer_undecided)
 {
@@ -167,8 +147,8 @@ int dip_check(FILE *stream, NetworkScriptVerb verb, bool answer_undecided)
         websAlert(stream, "Test function fail", kTestCannotStart);
         return 0;
     }
-    for (std::string_view raw : lines_in(out)) {
-        std::string line = trimmed(raw.substr(0, 1023));
+    for (const std::string &raw : test_lines(out)) {
+        std::string line = test_trimmed(raw);
         std::string lower = line;
         for (char &c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -201,9 +181,9 @@ bool ipv6_addresses(const std::string &device, std::vector<std::string> &lines)
     std::string out;
     if (device.empty() || run_argv({"ip", "-6", "addr", "show", "dev", device}, &out) < 0)
         return false;
-    for (std::string_view line : lines_in(out)) {
+    for (const std::string &line : test_lines(out)) {
         size_t at = line.find("inet6 ");
-        if (at != std::string_view::npos)
+        if (at != std::string::npos)
             lines.push_back("Address=" + std::string(line.substr(at + 6)));
     }
     return true;
@@ -454,10 +434,10 @@ int g_F_n_TestIPv6Info(FILE *, int fd)
     add_report_line(report, "Interface=Gateway");
     std::string routes;
     if (run_argv({"route", "-A", "inet6"}, &routes) >= 0) {
-        for (std::string_view line : lines_in(routes)) {
-            if (line.find("::/0") == std::string_view::npos)
+        for (const std::string &line : test_lines(routes)) {
+            if (line.find("::/0") == std::string::npos)
                 continue;
-            std::string_view from = line.size() > 4 ? line.substr(4) : std::string_view();
+            std::string_view from = line.size() > 4 ? std::string_view(line).substr(4) : std::string_view();
             size_t start = from.find_first_not_of(" \t");
             if (start != std::string_view::npos) {
                 std::string_view gw = from.substr(start);
@@ -468,11 +448,12 @@ int g_F_n_TestIPv6Info(FILE *, int fd)
         }
     }
     add_report_line(report, "Interface=DNS");
-    for (std::string_view line : lines_in(read_file("/tmp/resolv.conf").value_or(""))) {
+    const std::string resolv = read_file("/tmp/resolv.conf").value_or("");
+    for (const std::string &line : test_lines(resolv)) {
         size_t at = line.find("nameserver");
-        if (line.find(':') == std::string_view::npos || at == std::string_view::npos)
+        if (line.find(':') == std::string::npos || at == std::string::npos)
             continue;
-        std::string_view rest = line.substr(at + std::strlen("nameserver"));
+        std::string_view rest = std::string_view(line).substr(at + std::strlen("nameserver"));
         if (!rest.empty() && rest[0] == ' ')
             rest.remove_prefix(1);
         add_report_line(report, "Address=" + std::string(rest));
