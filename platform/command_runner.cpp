@@ -98,25 +98,28 @@ int exit_status(int status)
     return -1;
 }
 
-// Starts argv (searching PATH when search is set), optionally capturing standard output.
-int spawn_and_wait(const std::vector<std::string> &args, bool search, std::string *out)
+// How a child is started: its standard output (and error output) on out_fd when that is set,
+// and in a process group of its own when asked.
+struct SpawnIo {
+    int out_fd = -1;
+    bool err_too = false;
+    bool own_group = false;
+};
+
+// Starts argv (searching PATH when search is set); the child's pid, or -1.
+pid_t spawn_child(const std::vector<std::string> &args, bool search, const SpawnIo &io)
 {
     std::vector<char *> argv;
     for (const auto &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
 
-    int pipe_fd[2] = {-1, -1};
-    if (out) {
-        out->clear();
-        if (::pipe2(pipe_fd, O_CLOEXEC) != 0)
-            return -1;
-    }
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (out)
-        posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], STDOUT_FILENO);
+    if (io.out_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, io.out_fd, STDOUT_FILENO);
+    if (io.out_fd >= 0 && io.err_too)
+        posix_spawn_file_actions_adddup2(&actions, io.out_fd, STDERR_FILENO);
     // A started program (often a daemon left in the background) must not keep the server's
     // connections and listening sockets open.
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
@@ -129,21 +132,49 @@ int spawn_and_wait(const std::vector<std::string> &args, bool search, std::strin
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (io.own_group) {
+        posix_spawnattr_setpgroup(&attr, 0);  // a kill of the group reaches whatever the program started
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attr, flags);
 
     pid_t pid = -1;
     int rc = search ? ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
                     : ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
+    return rc == 0 ? pid : -1;
+}
+
+int wait_child(pid_t pid)
+{
+    int status = 0;
+    for (;;) {
+        if (::waitpid(pid, &status, 0) == pid)
+            return exit_status(status);
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+// Starts argv (searching PATH when search is set), optionally capturing standard output.
+int spawn_and_wait(const std::vector<std::string> &args, bool search, std::string *out)
+{
+    int pipe_fd[2] = {-1, -1};
+    if (out) {
+        out->clear();
+        if (::pipe2(pipe_fd, O_CLOEXEC) != 0)
+            return -1;
+    }
+    pid_t pid = spawn_child(args, search, {out ? pipe_fd[1] : -1, false, false});
     if (out)
         ::close(pipe_fd[1]);
-    if (rc != 0) {
+    if (pid < 0) {
         if (out)
             ::close(pipe_fd[0]);
         return -1;
     }
-
     if (out) {
         char buf[4096];
         for (;;) {
@@ -156,53 +187,22 @@ int spawn_and_wait(const std::vector<std::string> &args, bool search, std::strin
         }
         ::close(pipe_fd[0]);
     }
-
-    int status = 0;
-    for (;;) {
-        if (::waitpid(pid, &status, 0) == pid)
-            return exit_status(status);
-        if (errno != EINTR)
-            return -1;
-    }
+    return wait_child(pid);
 }
 
 // Starts argv in a process group of its own with its output on a pipe, reads it while it
 // runs, and kills the group when it stays silent for how.silence_ms.
 int spawn_watched(const std::vector<std::string> &args, const WatchedRun &how, std::string &out, bool &silenced)
 {
-    std::vector<char *> argv;
-    for (const auto &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-
     int pipe_fd[2] = {-1, -1};
     if (::pipe2(pipe_fd, O_CLOEXEC) != 0)
         return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], STDOUT_FILENO);
-    if (how.with_stderr)
-        posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setpgroup(&attr, 0);  // the kill reaches whatever the program started
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-    pid_t pid = -1;
-    int rc = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    pid_t pid = spawn_child(args, true, {pipe_fd[1], how.with_stderr, true});
     ::close(pipe_fd[1]);
-    if (rc != 0) {
+    if (pid < 0) {
         ::close(pipe_fd[0]);
         return -1;
     }
-
     char buf[4096];
     for (;;) {
         struct pollfd p = {pipe_fd[0], POLLIN, 0};
@@ -222,13 +222,7 @@ int spawn_watched(const std::vector<std::string> &args, const WatchedRun &how, s
         out.append(buf, static_cast<size_t>(n));
     }
     ::close(pipe_fd[0]);
-    int status = 0;
-    for (;;) {
-        if (::waitpid(pid, &status, 0) == pid)
-            return exit_status(status);
-        if (errno != EINTR)
-            return -1;
-    }
+    return wait_child(pid);
 }
 
 int run_line(const std::string &line, std::string *out)
