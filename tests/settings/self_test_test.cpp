@@ -173,6 +173,16 @@ TEST_F(SelfTest, LedsSensorQueriesAndAutofocus)
     EXPECT_EQ(sent().messages.size(), 11u);
 }
 
+TEST_F(SelfTest, StreamingDaemonPublicAddressAndWirelessPage)
+{
+    camera({{"testap.pubip", "1.2.3.4"}});  // the daemons' pipes, /tmp/stream among them, have readers
+    EXPECT_EQ(run("action=check_spook"), "OK\n");
+    EXPECT_EQ(run("action=pubip"), "\r\n");
+    EXPECT_EQ(get("testap.pubip"), "");
+    EXPECT_EQ(sent().commands, (Lines{"'test_ap' '-a' 'pubip' &"}));
+    EXPECT_EQ(run("action=ap"), "location.reload();");
+}
+
 TEST_F(SelfTest, LedsOfAWiredCameraRunNoSysctl)
 {
     camera({{"Properties.Wireless.Wireless", "no"}});
