@@ -45,6 +45,7 @@ work=$(mktemp -d /tmp/camcgi-bench-XXXXXX)
 host_pid=""
 nginx_pid=""
 cleanup() {
+  set +e  # a server's exit status must not stop the clean-up before the files go
   [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null && wait "$host_pid" 2>/dev/null
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
   rm -rf "$work"

@@ -71,6 +71,11 @@ bool file_row_confined(const MimeHandlerRow *row, const char *match_text)
     return (std::strcmp(match_text, "/") == 0 || page_path_confined(match_text)) && !page_file_refused(match_text);
 }
 
+bool file_row_missing(const MimeHandlerRow *row, const char *path)
+{
+    return row->output == do_file_with_thread && !row_file_opens(path);
+}
+
 int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table, httpd_fd *conn,
                            const char *path, const char *url, const char *authorization,
                            int content_length, const char *method, int try_alternative)
@@ -115,6 +120,8 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     }
     if (!row->output)
         return 200;
+    if (file_row_missing(row, path))
+        return 404;  // said before a head promises the file
 
     gen_httpd_hdr(row, conn, extra_lines, content_type);
     if (is_playback_url(url)) {

@@ -20,6 +20,8 @@ std::string dispatch_output_path(const char *path, const char *match_text);
 // A file row never names a file outside the page tree, nor one a planted link or a real path
 // outside the trees would serve (core/file_sender.h).
 bool file_row_confined(const MimeHandlerRow *row, const char *match_text);
+// A file row whose file cannot be opened: the dispatchers answer 404 before any head.
+bool file_row_missing(const MimeHandlerRow *row, const char *path);
 // A page sent on a caller's behalf (a redirect field): the caller is checked against the row
 // the page's name meets, with that row's authentication, as a request for the page would be.
 // 1000; 1002 with the refusal written; 1014 with a 404 written when no row takes the name or

@@ -168,6 +168,8 @@ int dispatch_second_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table
     }
     if (!row->output)
         return 200;
+    if (file_row_missing(row, path))
+        return 404;  // said before a head promises the file
 
     if (!writes_own_head(row)) {
         g_S_GenHttpdHdr(row, conn, extra_lines, content_type);

@@ -108,14 +108,20 @@ bool in_page_or_web_tree(const std::string &real)
 }
 
 // Opens a file to send: never through a link in its last component (the page folders are
-// writable by every local user), only a regular file, and for a request's file only one whose
-// real path stays in the page tree or the web root. -1 with refused set for such a file.
+// writable by every local user) except the page tree's own links to pages of the read-only web
+// root, only a regular file, and for a request's file only one whose real path stays in the page
+// tree or the web root. -1 with refused set for such a file.
 int open_to_send(const std::string &path, bool confine, bool &refused)
 {
     refused = false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    bool link = fd < 0 && errno == ELOOP;
+    if (link && confine && lies_in(real_path_of(path), real_path_of(root_path("/www")))) {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a page linked unchanged
+        link = false;
+    }
     if (fd < 0) {
-        refused = errno == ELOOP;
+        refused = link;
         return -1;
     }
     struct stat st;
@@ -309,11 +315,33 @@ bool page_file_refused(std::string_view file)
     return refused;
 }
 
-extern "C" void do_file_with_thread(const char *path, httpd_fd *conn)
+namespace {
+// The root request is answered with the root page.
+const char *row_file_path(const char *path)
 {
     if (path && (std::strcmp(path, "/") == 0 || std::strncmp(path, "/?", 2) == 0))
-        path = "index.asp";  // the root request is answered with the root page
-    start_sender(path, conn, Origin::request);
+        return "index.asp";
+    return path;
+}
+}  // namespace
+
+bool row_file_opens(const char *path)
+{
+    path = row_file_path(path);
+    if (!path)
+        return false;
+    std::string_view whole(path);
+    bool refused = false;
+    int fd = open_to_send(open_path(std::string(whole.substr(0, whole.find('?')))), true, refused);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+extern "C" void do_file_with_thread(const char *path, httpd_fd *conn)
+{
+    start_sender(row_file_path(path), conn, Origin::request);
 }
 
 extern "C" void do_file_with_thread_delete_after(const char *path, httpd_fd *conn)

@@ -28,6 +28,8 @@ bool path_keeps_range(std::string_view file_path);
 
 // Whether the failed-send list holds the entry of this path and peer, read under its lock.
 bool failed_send_recorded(const char *path, const char *peer);
+// Whether do_file_with_thread can open the file a row's path names, as its sender will.
+bool row_file_opens(const char *path);
 // Frees the failed-send list under its lock, so a sender still running meets no freed buffer.
 void free_failed_sends();
 

@@ -13,11 +13,17 @@
 #include "core/table_fill.h"
 #include "core/upload.h"
 #include "settings/account_cgis.h"
+#include "settings/backup_restore.h"
+#include "settings/certificates.h"
 #include "settings/config_mng.h"
 #include "settings/firmware_cgis.h"
+#include "settings/ip_filter.h"
+#include "settings/maintenance_cgis.h"
 #include "settings/onvif_profiles.h"
 #include "settings/param_cgis.h"
 #include "settings/self_test.h"
+#include "settings/small_cgis.h"
+#include "settings/vpn_8021x.h"
 
 #include <iterator>
 
@@ -156,17 +162,17 @@ const MimeRowData kCgiRows[] = {
     {"**folderlist.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_Folderlist_cgi_in), NOT_BUILT(g_F_n_Folderlist_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**recordlist.cgi**", nullptr, "text/html", true, NOT_BUILT(recordlist_cgi_in), NOT_BUILT(recordlist_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**autoupdate.cgi**", nullptr, "text/html", true, autoupdate_cgi_in, autoupdate_cgi_out, do_auth, ACCESS_SUPER, 0},
-    {"**bind.cgi**", nullptr, "text/plain", true, NOT_BUILT(bind_cgi_in), NOT_BUILT(bind_cgi_out), nullptr, ACCESS_VIEWER, 0},
+    {"**bind.cgi**", nullptr, "text/plain", true, bind_cgi_in, bind_cgi_out, nullptr, ACCESS_VIEWER, 0},
     {"**innerconfigptz.cgi**", nullptr, nullptr, true, innerparam_cgi_in, NOT_BUILT(ptzconfig_cgi_out), do_param_auth, ACCESS_ADMIN, 0},
     {"**getparam.cgi**", nullptr, "text/plain", true, getparam_cgi_in, getparam_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
     {"**configptz.cgi**", "**ptzconfig.cgi**", "text/html", true, NOT_BUILT(ptzconfig_cgi_in), NOT_BUILT(ptzconfig_cgi_out), do_auth, ACCESS_PTZ, 0},
-    {"**openvpnconfig.cgi**", nullptr, "text/html", true, NOT_BUILT(openvpnconfig_cgi_in), NOT_BUILT(openvpnconfig_cgi_out), do_auth, ACCESS_SUPER, 0},
-    {"**8021xconfig.cgi**", nullptr, "text/html", true, NOT_BUILT(IEEE8021Xconfig_cgi_in), NOT_BUILT(IEEE8021Xconfig_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**openvpnconfig.cgi**", nullptr, "text/html", true, openvpnconfig_cgi_in, openvpnconfig_cgi_out, do_auth, ACCESS_SUPER, 0},
+    {"**8021xconfig.cgi**", nullptr, "text/html", true, IEEE8021Xconfig_cgi_in, IEEE8021Xconfig_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**innerconfig.cgi**", nullptr, nullptr, true, innerparam_cgi_in, param_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
     {"**config.cgi**", "**param.cgi**", nullptr, true, param_cgi_in, param_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
     {"**onvif.cgi**", nullptr, nullptr, true, onvif_cgi_in, onvif_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
     {"**userdeftext.cgi**", nullptr, nullptr, true, NOT_BUILT(userdeftext_cgi_in), NOT_BUILT(userdeftext_cgi_out), do_param_auth, ACCESS_ADMIN, 0},
-    {"**message.cgi**", nullptr, "text/plain", true, NOT_BUILT(message_cgi_in), NOT_BUILT(message_cgi_out), nullptr, 0, 0},
+    {"**message.cgi**", nullptr, "text/plain", true, message_cgi_in, message_cgi_out, nullptr, 0, 0},
     {"**setparam.cgi**", nullptr, "text/plain", true, setparam_cgi_in, setparam_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
     {"**overlayimage.cgi**", nullptr, "text/html", true, NOT_BUILT(overlayimage_cgi_in), NOT_BUILT(overlayimage_cgi_out), do_param_auth, ACCESS_SUPER, 0},
     {"**setosd.cgi**", nullptr, "text/plain", true, NOT_BUILT(setosd_cgi_in), NOT_BUILT(setosd_cgi_out), do_auth, ACCESS_ADMIN, 0},
@@ -182,34 +188,34 @@ const MimeRowData kCgiRows[] = {
     {"**playwav.cgi**", nullptr, nullptr, false, NOT_BUILT(playwav_cgi_in), NOT_BUILT(playwav_cgi_out), nullptr, 0, 0},
     {"**initialusrgrp.cgi**", "**initialpwdgrp.cgi**", "text/html", true, initialpwdgrp_cgi_in, initialpwdgrp_cgi_out, nullptr, 0, 0},
     {"**usrgrp.cgi**", "**pwdgrp.cgi**", "text/html", true, pwdgrp_cgi_in, pwdgrp_cgi_out, do_auth, ACCESS_SUPER, 0},
-    {"**changehttpport.cgi**", nullptr, nullptr, false, NOT_BUILT(changehttpport_cgi_in), nullptr, nullptr, 0, 0},
-    {"**hardfactorydefault.cgi**", nullptr, "text/html", true, NOT_BUILT(hardfactorydefault_cgi_in), NOT_BUILT(hardfactorydefault_cgi_out), do_auth, ACCESS_SUPER, 0},
-    {"**factorydefault.cgi**", nullptr, "text/html", true, NOT_BUILT(factorydefault_cgi_in), NOT_BUILT(factorydefault_cgi_out), do_auth, ACCESS_SUPER, 0},
-    {"**backup.cgi**", nullptr, "application/octet-stream", false, NOT_BUILT(backup_cgi_in), NOT_BUILT(backup_cgi_out), do_auth, ACCESS_SUPER, 0},
-    {"**restore.cgi**", nullptr, "text/html", true, NOT_BUILT(restore_cgi_in), NOT_BUILT(restore_cgi_out), do_auth, ACCESS_SUPER, 0},
-    {"**restorefile.cgi**", nullptr, "text/plain", true, NOT_BUILT(restorefile_cgi_in), NOT_BUILT(restorefile_cgi_out), do_auth, ACCESS_SUPER, 0},
+    {"**changehttpport.cgi**", nullptr, nullptr, false, changehttpport_cgi_in, nullptr, nullptr, 0, 0},
+    {"**hardfactorydefault.cgi**", nullptr, "text/html", true, hardfactorydefault_cgi_in, hardfactorydefault_cgi_out, do_auth, ACCESS_SUPER, 0},
+    {"**factorydefault.cgi**", nullptr, "text/html", true, factorydefault_cgi_in, factorydefault_cgi_out, do_auth, ACCESS_SUPER, 0},
+    {"**backup.cgi**", nullptr, "application/octet-stream", false, backup_cgi_in, backup_cgi_out, do_auth, ACCESS_SUPER, 0},
+    {"**restore.cgi**", nullptr, "text/html", true, restore_cgi_in, restore_cgi_out, do_auth, ACCESS_SUPER, 0},
+    {"**restorefile.cgi**", nullptr, "text/plain", true, restorefile_cgi_in, restorefile_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**reqfwupgrade.cgi**", nullptr, "text/html", true, pnp_firmwareupgrade_cgi_in, nullptr, do_auth, ACCESS_SUPER, 0},
     {"**firmwareupgrade.cgi**", "**fwupgrade.cgi**", "text/html", true, firmwareupgrade_cgi_in, firmwareupgrade_cgi_out, do_auth, ACCESS_SUPER, 0},
-    {"**reboot.cgi**", "**restart.cgi**", "text/html", true, NOT_BUILT(restart_cgi_in), NOT_BUILT(restart_cgi_out), do_auth, ACCESS_SUPER, 0},
-    {"**serverreport.cgi**", nullptr, "text/plain", true, NOT_BUILT(serverreport_cgi_in), NOT_BUILT(serverreport_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**connectionlog.cgi**", nullptr, "text/plain", true, NOT_BUILT(connectionlog_cgi_in), NOT_BUILT(connectionlog_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**systemlog.cgi**", nullptr, "text/plain", true, NOT_BUILT(systemlog_cgi_in), NOT_BUILT(systemlog_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**systemlogdownload.cgi**", nullptr, "application/octet-stream", true, NOT_BUILT(systemlogdownload_cgi_in), NOT_BUILT(systemlogdownload_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**reboot.cgi**", "**restart.cgi**", "text/html", true, restart_cgi_in, restart_cgi_out, do_auth, ACCESS_SUPER, 0},
+    {"**serverreport.cgi**", nullptr, "text/plain", true, serverreport_cgi_in, serverreport_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**connectionlog.cgi**", nullptr, "text/plain", true, connectionlog_cgi_in, connectionlog_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**systemlog.cgi**", nullptr, "text/plain", true, systemlog_cgi_in, systemlog_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**systemlogdownload.cgi**", nullptr, "application/octet-stream", true, systemlogdownload_cgi_in, systemlogdownload_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**resolution.cgi**", "**imagesize.cgi**", "text/plain", true, NOT_BUILT(imagesize_cgi_in), NOT_BUILT(imagesize_cgi_out), do_auth, ACCESS_VIEWER, 0},
     {"**videostatus.cgi**", nullptr, "text/plain", true, NOT_BUILT(videostatus_cgi_in), NOT_BUILT(videostatus_cgi_out), do_auth, ACCESS_VIEWER, 0},
     {"**pemurivadefault.cgi**", nullptr, "text/plain", true, NOT_BUILT(pemurivadefault_cgi_in), NOT_BUILT(pemurivadefault_cgi_out), do_auth, ACCESS_VIEWER, 0},
-    {"**kvd.cgi**", nullptr, "text/plain", true, NOT_BUILT(kvd_cgi_in), NOT_BUILT(kvd_cgi_out), do_auth, ACCESS_VIEWER, 0},
+    {"**kvd.cgi**", nullptr, "text/plain", true, kvd_cgi_in, kvd_cgi_out, do_auth, ACCESS_ADMIN, 0},  // it sets where recordings go
     {"**image.jpg**", nullptr, nullptr, false, NOT_BUILT(image_jpg_in), nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**image.cgi**", nullptr, nullptr, false, NOT_BUILT(image_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**video.mjpg**", nullptr, nullptr, false, NOT_BUILT(video_mjpg_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**restart_stream.cgi**", nullptr, "text/plain", true, NOT_BUILT(restart_stream_cgi_in), NOT_BUILT(restart_stream_cgi_out), do_auth, ACCESS_VIEWER, 0},
+    {"**restart_stream.cgi**", nullptr, "text/plain", true, restart_stream_cgi_in, restart_stream_cgi_out, do_auth, ACCESS_VIEWER, 0},
     {"**stream.cgi**", nullptr, nullptr, false, NOT_BUILT(stream_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**jpegvideo.cgi**", nullptr, nullptr, false, NOT_BUILT(jpegvideo_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**video.cgi**", nullptr, nullptr, false, NOT_BUILT(video_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**videobase64.cgi**", nullptr, nullptr, false, NOT_BUILT(videobase64_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**video.sdp**", nullptr, "text/plain", true, NOT_BUILT(video_sdp_in), NOT_BUILT(video_sdp_out), do_auth, ACCESS_VIEWER, 0},
-    {"**media.sdp**", nullptr, "text/plain", true, NOT_BUILT(media_sdp_in), NOT_BUILT(media_sdp_out), do_auth, ACCESS_VIEWER, 0},
-    {"**mpeg4_statistics.cgi**", nullptr, "text/plain", true, NOT_BUILT(mpeg4_statistics_cgi_in), NOT_BUILT(mpeg4_statistics_cgi_out), do_auth, ACCESS_VIEWER, 0},
+    {"**video.sdp**", nullptr, "text/plain", true, video_sdp_in, video_sdp_out, do_auth, ACCESS_VIEWER, 0},
+    {"**media.sdp**", nullptr, "text/plain", true, media_sdp_in, media_sdp_out, do_auth, ACCESS_VIEWER, 0},
+    {"**mpeg4_statistics.cgi**", nullptr, "text/plain", true, mpeg4_statistics_cgi_in, mpeg4_statistics_cgi_out, do_auth, ACCESS_VIEWER, 0},
     {"**motion.cgi**", "**motiondata.cgi**", nullptr, false, NOT_BUILT(motiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**audiodetection.cgi**", "**audiodetectiondata.cgi**", nullptr, false, NOT_BUILT(audiodetectiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**facedetection.cgi**", "**facedetectiondata.cgi**", nullptr, false, NOT_BUILT(facedetectiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
@@ -218,16 +224,16 @@ const MimeRowData kCgiRows[] = {
     {"**crosslinedetection.cgi**", "**crosslinedetectiondata.cgi**", nullptr, false, NOT_BUILT(crosslinedetectiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**objdetection.cgi**", "**objdetectiondata.cgi**", nullptr, false, NOT_BUILT(objdetectiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**modata.cgi**", nullptr, nullptr, false, NOT_BUILT(motiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**ipfilter.cgi**", nullptr, "text/html", true, NOT_BUILT(ipfilter_cgi_in), NOT_BUILT(ipfilter_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**ipfilter.cgi**", nullptr, "text/html", true, ipfilter_cgi_in, ipfilter_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**toserver.cgi**", "**transmit.cgi**", nullptr, false, NOT_BUILT(transmit_cgi_in), nullptr, nullptr, 0, 0},
     {"**ctrlserveraudioout.cgi**", nullptr, nullptr, false, NOT_BUILT(ctrlserveraudioout_cgi_in), nullptr, nullptr, 0, 0},
     {"**ptzupdate.cgi**", nullptr, "text/plain", true, NOT_BUILT(ptzupdate_cgi_in), NOT_BUILT(ptzupdate_cgi_out), do_auth, ACCESS_PTZ, 0},
     {"**ptzadmin.cgi**", nullptr, "text/plain", true, NOT_BUILT(ptzadmin_cgi_in), NOT_BUILT(ptzadmin_cgi_out), do_auth, ACCESS_PTZ, 0},
     {"**ptzparam.cgi**", nullptr, "text/plain", true, NOT_BUILT(ptzparam_cgi_in), NOT_BUILT(ptzparam_cgi_out), do_auth, ACCESS_PTZ, 0},
     {"**ptzqueue.cgi**", nullptr, "text/plain", true, NOT_BUILT(ptzqueue_cgi_in), NOT_BUILT(ptzqueue_cgi_out), do_auth, ACCESS_PTZ, 0},
-    {"**cmd.cgi**", nullptr, "text/plain", true, NOT_BUILT(cmd_cgi_in), NOT_BUILT(cmd_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**gettime.cgi**", nullptr, "text/html", true, NOT_BUILT(gettime_cgi_in), NOT_BUILT(gettime_cgi_out), nullptr, 0, 0},
-    {"**time.cgi**", "**date.cgi**", "text/html", true, NOT_BUILT(date_cgi_in), NOT_BUILT(date_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**cmd.cgi**", nullptr, "text/plain", true, cmd_cgi_in, cmd_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**gettime.cgi**", nullptr, "text/html", true, gettime_cgi_in, gettime_cgi_out, nullptr, 0, 0},
+    {"**time.cgi**", "**date.cgi**", "text/html", true, date_cgi_in, date_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**fromserver.cgi**", "**receive.cgi**", nullptr, false, NOT_BUILT(receive_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**port.cgi**", nullptr, "text/plain", true, NOT_BUILT(port_cgi_in), NOT_BUILT(port_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**listcontinuous.cgi**", nullptr, "text/xml", true, NOT_BUILT(listcontinuous_cgi_in), NOT_BUILT(listcontinuous_cgi_out), do_auth, ACCESS_ADMIN, 0},
@@ -244,19 +250,19 @@ const MimeRowData kCgiRows[] = {
     {"**image_default.cgi**", nullptr, "text/html", true, NOT_BUILT(image_default_cgi_in), NOT_BUILT(image_default_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**restartcontinuous.cgi**", nullptr, "text/html", true, NOT_BUILT(restartcontinuous_cgi_in), NOT_BUILT(restartcontinuous_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**iscsi.cgi**", nullptr, "text/xml", true, NOT_BUILT(iscsi_cgi_in), NOT_BUILT(iscsi_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**wps.cgi**", nullptr, "text/html", true, NOT_BUILT(wps_cgi_in), NOT_BUILT(wps_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**wps.cgi**", nullptr, "text/html", true, wps_cgi_in, wps_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**trigger.cgi**", nullptr, "text/html", true, NOT_BUILT(trigger_cgi_in), NOT_BUILT(trigger_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**eventhtmldata.cgi**", nullptr, "text/html", false, NOT_BUILT(eventhtmldata_cgi_in), nullptr, nullptr, 0, 0},
     {"**eventdetectiondata.cgi**", nullptr, "text/html", false, NOT_BUILT(eventdetectiondata_cgi_in), nullptr, do_auth, ACCESS_ADMIN, 0},
     {"**ptzdc.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_QELTPTDCCGIIn), NOT_BUILT(g_S_QELTPTDCCGIOut), do_auth, ACCESS_PTZ, 0},
     {"**encrypt.cgi**", nullptr, "text/html", false, encrypt_cgi_in, encrypt_cgi_out, do_auth, ACCESS_VIEWER, 0},
-    {"**sslcertificate.cgi**", nullptr, "text/html", false, NOT_BUILT(sslcertificate_cgi_in), NOT_BUILT(sslcertificate_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**exportcert.cgi**", nullptr, "text/plain", false, NOT_BUILT(exportcert_cgi_in), NOT_BUILT(exportcert_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**exportcsr.cgi**", nullptr, "text/plain", false, NOT_BUILT(exportcsr_cgi_in), NOT_BUILT(exportcsr_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**sslcert.cgi**", nullptr, "text/html", true, NOT_BUILT(sslcert_cgi_in), NOT_BUILT(sslcert_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**sslcertificate.cgi**", nullptr, "text/html", false, sslcertificate_cgi_in, sslcertificate_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**exportcert.cgi**", nullptr, "text/plain", false, exportcert_cgi_in, exportcert_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**exportcsr.cgi**", nullptr, "text/plain", false, exportcsr_cgi_in, exportcsr_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**sslcert.cgi**", nullptr, "text/html", true, sslcert_cgi_in, sslcert_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**uploadaudio.cgi**", nullptr, "text/html", true, uploadaudio_cgi_in, uploadaudio_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**uploadfile.cgi**", nullptr, "text/html", true, uploadfile_cgi_in, uploadfile_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**sm.srv**", nullptr, nullptr, true, NOT_BUILT(sm_srv_in), NOT_BUILT(sm_srv_out), do_auth, ACCESS_ADMIN, 0},
+    {"**sm.srv**", nullptr, nullptr, true, sm_srv_in, sm_srv_out, do_auth, ACCESS_ADMIN, 0},
     {"js/jquery-1.10.2.min.map", nullptr, "text/javascript", false, do_file_preprocess, do_file_with_thread, nullptr, 0, 0},
     {"**.ts", nullptr, nullptr, false, NOT_BUILT(do_file_ts), nullptr, nullptr, 0, 0},
     {"**.m3u8", nullptr, nullptr, false, NOT_BUILT(do_file_m3u8), nullptr, nullptr, 0, 0},
@@ -271,7 +277,7 @@ const MimeRowData kCgiRows[] = {
     {"**.js", nullptr, "text/javascript", false, do_file_preprocess, do_file_with_thread, nullptr, 0, 0},
     {"**.txt", nullptr, "text/plain", false, nullptr, do_file_with_thread, nullptr, 0, 0},
     {"**ConfigMng", nullptr, "text/html", true, old_cgi_in, old_cgi_out, nullptr, 0, 0},
-    {"**version.shtml", nullptr, nullptr, false, NOT_BUILT(version_shtml_output), nullptr, nullptr, 0, 0},
+    {"**version.shtml", nullptr, nullptr, false, version_shtml_output, nullptr, nullptr, 0, 0},
     {"/", nullptr, "text/html", true, nullptr, do_file_with_thread, do_auth, ACCESS_VIEWER, 0},
 };
 
@@ -290,16 +296,6 @@ MimeHandlerRow filled_row(const char *table, const MimeRowData &r)
     return true;
 }();
 }  // namespace
-
-std::span<const MimeRowData> web_handler_rows()
-{
-    return kWebRows;
-}
-
-std::span<const MimeRowData> cgi_handler_rows()
-{
-    return kCgiRows;
-}
 
 MimeHandlerRow filled_mime_row(const char *table, const MimeRowData &r, const char *no_cache_text)
 {

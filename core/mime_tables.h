@@ -6,7 +6,6 @@
 #include "core/table_fill.h"
 
 #include <cstddef>
-#include <span>
 
 namespace camcgi {
 constexpr size_t kWebHandlerRows = 117;
@@ -23,9 +22,6 @@ struct MimeRowData {
     uint32_t access_level;
     int www_mode;
 };
-
-std::span<const MimeRowData> web_handler_rows();  // all rows of mime_web_handlers
-std::span<const MimeRowData> cgi_handler_rows();  // all rows of mime_handlers
 
 // The dispatch row a written row fills, with the flavour's own no-cache text.
 MimeHandlerRow filled_mime_row(const char *table, const MimeRowData &r, const char *no_cache_text);

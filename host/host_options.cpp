@@ -9,8 +9,9 @@ const char kHostUsage[] =
     "  --listen HOST:PORT    IPv4 address and port to listen on (default 127.0.0.1:8080; port 0 picks one)\n"
     "  --flavour first|second  web flavour (default: second for the Brask brand, else first)\n"
     "  --simulate            simulated command runner and camera\n"
+    "  --no-simulated-pipes  with --simulate: leave the daemons' pipes to another program (a test)\n"
     "  --fast-waits          the camera's waits (upgrade phases, restarts) pass at once\n"
-    "  --product NAME        product profile sim/products/NAME.txt\n"
+    "  --product NAME        product profile sim/products/NAME.txt (default MD8563)\n"
     "  --set KEY=VALUE       setting applied before start (repeatable; Properties. keys included)\n"
     "  --local-tls-front     run as the camera's local TLS front end (loopback peers count as local)\n"
     "  --help                this text\n";
@@ -77,6 +78,8 @@ HostOptionsResult parse_host_options(const std::vector<std::string> &args)
             o.help = true;
         } else if (arg == "--simulate") {
             o.simulate = true;
+        } else if (arg == "--no-simulated-pipes") {
+            o.simulated_pipes = false;
         } else if (arg == "--fast-waits") {
             o.fast_waits = true;
         } else if (arg == "--local-tls-front") {

@@ -13,8 +13,9 @@ struct HostOptions {
     uint16_t listen_port = 8080;  // 0 picks a free port
     Flavour flavour = Flavour::automatic;
     bool simulate = false;
+    bool simulated_pipes = true;  // with simulate: the simulated camera makes and reads the daemons' pipes
     bool fast_waits = false;  // the library's sleeps return at once (the clock moves on by them)
-    std::string product;  // name of a profile in sim/products, or empty
+    std::string product = "MD8563";  // name of a profile in sim/products
     std::map<std::string, std::string> settings;
     bool local_tls_front = false;
     bool help = false;

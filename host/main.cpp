@@ -7,6 +7,7 @@
 #include "host/simulated_camera.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "sim/camera_tools.h"
 #include "sim/streaming_daemon.h"
 
 #include <csignal>
@@ -35,6 +36,7 @@ int fail(const std::string &why, int status)
 
 int main(int argc, char **argv)
 {
+    setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it is written, into a pipe or a file too
     HostOptionsResult parsed = parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         fprintf(stderr, "camcgi-host: %s\n%s", parsed.error.c_str(), kHostUsage);
@@ -49,13 +51,10 @@ int main(int argc, char **argv)
     PlatformOptions platform;
     platform.simulate = opt.simulate;
     platform.settings = opt.settings;
-    if (!opt.product.empty()) {
-        platform.product_file = product_profile_path(CAMCGI_SOURCE_DIR, opt.product);
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(platform.product_file, ec))
-            return fail("unknown product '" + opt.product + "' (no profile " + platform.product_file + ")", 2);
-    }
+    platform.product_file = product_profile_path(CAMCGI_SOURCE_DIR, opt.product);
     std::error_code ec;
+    if (!std::filesystem::is_regular_file(platform.product_file, ec))
+        return fail("unknown product '" + opt.product + "' (no profile " + platform.product_file + ")", 2);
     std::filesystem::create_directories(opt.root, ec);
     std::filesystem::path root = std::filesystem::absolute(opt.root, ec);
     if (ec || !std::filesystem::is_directory(root, ec))
@@ -66,16 +65,25 @@ int main(int argc, char **argv)
     if (!platform_start(platform, &error))
         return fail("platform start failed: " + error, 1);
     SimStreamingDaemon streaming_daemon;
+    SimCameraTools camera_tools;
     if (opt.simulate) {
         script_reply_files();  // before the built-in answers, so a test's reply wins
         script_simulated_camera(CAMCGI_SOURCE_DIR "/sim");
         provide_firmware_test_key(CAMCGI_SOURCE_DIR "/sim");
+        camera_tools.start();
         if (!streaming_daemon.start(&error))
             fprintf(stderr, "camcgi-host: warning: %s\n", error.c_str());
+        if (opt.simulated_pipes && !start_simulated_pipes(CAMCGI_SOURCE_DIR "/sim", &error)) {
+            streaming_daemon.stop();
+            platform_stop();
+            return fail("the simulated camera's pipes: " + error, 1);
+        }
     }
     clock_skip_sleeps(opt.fast_waits);
     if (cgi_lib_init() != 0) {
+        camera_tools.stop();
         streaming_daemon.stop();
+        stop_simulated_pipes();
         platform_stop();
         return fail("library start failed (cgi_lib_init)", 1);
     }
@@ -106,7 +114,9 @@ int main(int argc, char **argv)
         server.close();
     }
     cgi_lib_uninit();
+    camera_tools.stop();
     streaming_daemon.stop();
+    stop_simulated_pipes();
     platform_stop();
     event_loop_close();
     return status;

@@ -3,14 +3,22 @@
 #include "platform/command_runner.h"
 #include "platform/files.h"
 #include "platform/firmware_package.h"
-
 #include "platform/path_root.h"
+#include "platform/sim_log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <poll.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -22,7 +30,100 @@ struct ScriptedFile {
 const ScriptedFile kScripts[] = {
     {"iwlist ", "wireless_scan.txt"},
 };
+
+struct Pipe {
+    std::string path;   // system path
+    int reader = -1;
+    int keeper = -1;    // a write end held open, so the reader never sees the end of the pipe
+};
+
+struct Pipes {
+    std::vector<Pipe> pipes;
+    int wake[2] = {-1, -1};  // written to stop the reader thread
+    std::thread reader;
+};
+Pipes *g_pipes = nullptr;  // set and cleared by the host's main thread only
+
+std::vector<std::string> pipe_paths(const std::string &list_file)
+{
+    std::vector<std::string> paths;
+    std::ifstream in(list_file);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line.front() == '/')
+            paths.push_back(line);
+    return paths;
 }
+
+bool make_pipe(Pipe &p, std::string *error)
+{
+    std::string native = root_path(p.path);
+    make_dirs(p.path.substr(0, p.path.rfind('/')));
+    struct stat st;
+    if (::lstat(native.c_str(), &st) == 0 && !S_ISFIFO(st.st_mode)) {
+        *error = native + " exists and is not a pipe";
+        return false;
+    }
+    if (::mkfifo(native.c_str(), 0600) != 0 && errno != EEXIST) {
+        *error = "cannot make " + native + ": " + strerror(errno);
+        return false;
+    }
+    p.reader = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    p.keeper = ::open(native.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (p.reader < 0 || p.keeper < 0) {
+        *error = "cannot open " + native + ": " + strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// Each read is one or more lines as the library wrote them; a line without its line feed
+// (some daemons take none) is logged as it came.
+void log_lines(const std::string &path, const std::string &text)
+{
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            sim_log("messages.log", path + " " + line);
+}
+
+void read_pipes(Pipes *p)
+{
+    std::vector<pollfd> fds;
+    fds.push_back({p->wake[0], POLLIN, 0});
+    for (const Pipe &pipe : p->pipes)
+        fds.push_back({pipe.reader, POLLIN, 0});
+    for (;;) {
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[0].revents)
+            return;
+        for (size_t i = 1; i < fds.size(); ++i) {
+            if (!(fds[i].revents & POLLIN))
+                continue;
+            char buf[4096];
+            ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n > 0)
+                log_lines(p->pipes[i - 1].path, std::string(buf, static_cast<size_t>(n)));
+        }
+    }
+}
+
+void close_pipes(Pipes *p)
+{
+    for (Pipe &pipe : p->pipes) {
+        if (pipe.reader >= 0)
+            ::close(pipe.reader);
+        if (pipe.keeper >= 0)
+            ::close(pipe.keeper);
+    }
+    for (int fd : p->wake)
+        if (fd >= 0)
+            ::close(fd);
+}
+}  // namespace
 
 void script_simulated_camera(const std::string &sim_dir)
 {
@@ -74,4 +175,36 @@ int script_reply_files()
         ++scripted;
     }
     return scripted;
+}
+
+bool start_simulated_pipes(const std::string &sim_dir, std::string *error)
+{
+    if (g_pipes)
+        return true;
+    auto p = std::make_unique<Pipes>();
+    for (const std::string &path : pipe_paths(sim_dir + "/pipes.txt"))
+        p->pipes.push_back({path});
+    bool made = ::pipe2(p->wake, O_CLOEXEC) == 0;
+    if (!made)
+        *error = std::string("cannot make the reader's wake pipe: ") + strerror(errno);
+    for (Pipe &pipe : p->pipes)
+        made = made && make_pipe(pipe, error);
+    if (!made) {
+        close_pipes(p.get());
+        return false;
+    }
+    p->reader = std::thread(read_pipes, p.get());
+    g_pipes = p.release();
+    return true;
+}
+
+void stop_simulated_pipes()
+{
+    if (!g_pipes)
+        return;
+    (void)!::write(g_pipes->wake[1], "x", 1);
+    g_pipes->reader.join();
+    close_pipes(g_pipes);
+    delete g_pipes;
+    g_pipes = nullptr;
 }

@@ -1,4 +1,5 @@
-// The simulated camera's scripted answers to the commands the library runs.
+// The simulated camera beside the library: scripted answers to the commands it runs, and the
+// daemons' pipes it writes.
 #pragma once
 #include <string>
 
@@ -11,3 +12,9 @@ void provide_firmware_test_key(const std::string &sim_dir);
 // line 1 the command's leading shell words, line 2 its exit status (-1: it could not be
 // started), the rest its standard output. The number of files read.
 int script_reply_files();
+
+// Makes every pipe sim_dir/pipes.txt names under the root and reads them on a thread of its
+// own, appending each line with its pipe's path to <root>/.sim/messages.log. False, with the
+// reason, when a pipe cannot be made.
+bool start_simulated_pipes(const std::string &sim_dir, std::string *error);
+void stop_simulated_pipes();

@@ -1,6 +1,7 @@
 // The one way the system starts other programs. Outside input is quoted with shell_quote
 // or passed as separate arguments to run_argv, which uses no shell.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,11 @@ void sim_script_command(const std::string &prefix, const SimCommandReply &reply)
 // The same, matched on shell words: the command's first words equal those of leading_words,
 // however either is quoted.
 void sim_script_words(const std::string &leading_words, const SimCommandReply &reply);
+// A player of one of the camera's programs: called with every recorded line that starts with
+// prefix, after its scripted answer, on the caller's thread and outside the runner's lock.
+using SimCommandPlayer = std::function<void(const std::string &line)>;
+void sim_play_command(const std::string &prefix, SimCommandPlayer player);
+void sim_clear_players();
 void sim_clear_script();
 std::vector<std::string> sim_recorded_commands();
 void sim_clear_recorded();

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/path_root.h"
 #include "platform/sim_log.h"
+#include "platform/syslog.h"
 
 #include <cstdio>
 #include <cstring>
@@ -54,7 +55,12 @@ int send_pipe_msg(const char *path, const char *text)
 {
     if (!path || !text)
         return -1;
-    return fifo_write(path, text);
+    if (fifo_write(path, text) == 0)
+        return 0;
+    // The daemon is gone or not started: the line is lost, and the log says which.
+    std::string line(text, std::strcspn(text, "\n"));
+    sys_log(LOG_ERR, "send_pipe_msg: no reader took '%s' on %s", line.c_str(), path);
+    return -1;
 }
 
 int send_file_msg(const char *path, const char *text)

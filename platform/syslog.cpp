@@ -1,5 +1,7 @@
 #include "platform/syslog.h"
 
+#include "platform/sim_log.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -22,6 +24,7 @@ extern "C" void sys_log(int priority, const char *fmt, ...)
     va_end(ap);
     if (g_forward.load())
         syslog(priority, "%s", line);
+    sim_log("syslog.log", line);  // the simulated camera's log, readable beside its other logs
     if (LOG_PRI(priority) > LOG_ERR)
         return;  // only errors and worse are kept
     std::lock_guard<std::mutex> lock(g_mutex);

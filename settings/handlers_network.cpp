@@ -8,6 +8,7 @@
 #include "platform/link_state.h"
 #include "platform/message.h"
 #include "platform/nvram.h"
+#include "platform/openvpn_config.h"
 #include "platform/reboot.h"
 #include "platform/syslog.h"
 #include "settings/applier_text.h"
@@ -105,7 +106,7 @@ int handle_wireless_restart(void *, const char *)
         return 0;
     nvram_set("Network.Interface.I1.SettingStatus", "");
     sys_log(LOG_ERR, "WIRELESS_RESTART");
-    if (setting_equals("Network.Wireless.Mode", "ad-hoc"))
+    if (stored_is("Network.Wireless.Mode", "ad-hoc"))  // any case, as the applier takes it
         nvram_set("Network.Wireless.BSSID", nvram_safe_get("Network.Interface.I1.Active.MACAddress").c_str());
     nvram_commit();
     run_network_script(NetworkScriptVerb::wlan_restart);

@@ -3,6 +3,7 @@
 
 #include "camcgi/httpd.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -92,6 +93,7 @@ const ValidatorRow kValidators[] = {
     {"validate_port", port_validator},
     {"validate_ipaddress", form_validator<is_ipv4_text>},
     {"validate_hostname", form_validator<is_host_text>},
+    {"validate_product_name", form_validator<is_product_name>},
     {"validate_mac", form_validator<is_mac_text>},
     {"validate_bootproto", form_validator<boot_proto>},
     {"validate_boaprotviewer", form_validator<viewer_mode>},
@@ -188,6 +190,14 @@ bool is_host_text(std::string_view v)
         v.remove_prefix(dot + 1);
     }
     return !all_numeric;  // digits and dots only must be a whole address
+}
+
+bool is_product_name(std::string_view v)
+{
+    // The host-name handler turns each blank into "-"; what it makes must be a host name.
+    std::string name(v);
+    std::replace(name.begin(), name.end(), ' ', '-');
+    return v.size() <= 63 && is_host_text(name);  // the handler keeps 63 characters
 }
 
 bool is_mac_text(std::string_view v)

@@ -1,39 +1,16 @@
 // libcamcgi.so exports its C ABI and nothing else: exactly the names its headers mark with
 // CAMCGI_EXPORT, none of them weak, and no C++ name.
+#include "tests/core/nm_symbols.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace {
-
-struct DynamicSymbol {
-    char type;
-    std::string name;
-};
-
-std::vector<DynamicSymbol> exported_symbols(const std::string &file)
-{
-    std::vector<DynamicSymbol> symbols;
-    std::string command = "nm -D --defined-only '" + file + "' 2>/dev/null";
-    FILE *p = popen(command.c_str(), "r");
-    if (!p)
-        return symbols;
-    char line[4096];
-    while (fgets(line, sizeof line, p)) {
-        std::istringstream fields(line);
-        std::string address, type, name;
-        if (fields >> address >> type >> name && type.size() == 1)
-            symbols.push_back({type[0], name});
-    }
-    pclose(p);
-    return symbols;
-}
 
 // The name a declaration after "CAMCGI_EXPORT" declares: the identifier before its first "(",
 // "[" or ";".
@@ -76,10 +53,10 @@ TEST(Exports, TheLibraryExportsExactlyTheMarkedNamesAndNoneWeak)
     std::set<std::string> marked = marked_names();
     ASSERT_TRUE(marked.count("cgi_mime_handler") && marked.count("mime_handlers")) << "no marked name found";
 
-    std::vector<DynamicSymbol> symbols = exported_symbols(CAMCGI_LIBRARY_FILE);
+    std::vector<NmSymbol> symbols = nm_symbols(CAMCGI_LIBRARY_FILE, true);
     ASSERT_FALSE(symbols.empty()) << "nm cannot read " << CAMCGI_LIBRARY_FILE;
     std::set<std::string> exported;
-    for (const DynamicSymbol &s : symbols) {
+    for (const NmSymbol &s : symbols) {
         if (s.name.rfind("__", 0) == 0)
             continue;  // the implementation's own, such as a sanitizer's ODR indicators
         exported.insert(s.name);

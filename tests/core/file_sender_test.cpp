@@ -447,18 +447,30 @@ TEST(FileSenderHttp, IfModifiedSinceWithTheBuildDateGets304UnlessTheLastSendFail
         EXPECT_EQ(r->status, 200) << target;
     }
 
-    // The first send fails (no file yet); the next conditional request gets the whole file once.
-    // The empty reply can reach the client before its sender starts: wait for the failure itself.
+    // A missing file is answered 404 and recorded as no failed send.
     r = http_exchange(host.port(), http_get("/css/late.css"));
     ASSERT_TRUE(r);
-    // The reply's head can reach the client before the sender has even started.
-    ASSERT_TRUE(wait_until([] { return failed_send_recorded("css/late.css", "127.0.0.1"); }));
-    put(host, "/tmp/www/css/late.css", "body {}\n");
-    r = http_exchange(host.port(), http_get("/css/late.css", cached));
+    EXPECT_EQ(r->status, 404);
+    EXPECT_FALSE(failed_send_recorded("css/late.css", "127.0.0.1"));
+
+    // A send fails when the client leaves mid-file; the next conditional request from that
+    // peer gets the whole file once, then 304 again.
+    const std::string big(4 << 20, 'a');
+    put(host, "/tmp/www/css/big.css", big);
+    {
+        HttpClient leaving(host.port());
+        ASSERT_TRUE(leaving.send(http_get("/css/big.css")));
+        struct pollfd p = {leaving.fd(), POLLIN, 0};
+        char first;
+        ASSERT_EQ(poll(&p, 1, 5000), 1) << "the reply began";
+        ASSERT_EQ(recv(leaving.fd(), &first, 1, 0), 1);
+    }  // closed with the rest of the file unread
+    ASSERT_TRUE(wait_until([] { return failed_send_recorded("css/big.css", "127.0.0.1"); }));
+    r = http_exchange(host.port(), http_get("/css/big.css", cached));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
-    EXPECT_EQ(r->body, "body {}\n");
-    r = http_exchange(host.port(), http_get("/css/late.css", cached));
+    EXPECT_EQ(r->body.size(), big.size());
+    r = http_exchange(host.port(), http_get("/css/big.css", cached));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 304);
 }

@@ -2,10 +2,10 @@
 // stand-ins of direct calls into later work. A marked function that the library defines fails
 // here, so a built function cannot stay out of its row.
 #include "core/table_fill.h"
+#include "tests/core/nm_symbols.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <iostream>
 #include <map>
 #include <set>
@@ -17,22 +17,13 @@ using namespace camcgi;
 
 namespace {
 
-// The functions an object file or library defines, by name, as nm lists them.
+// The functions an object file or library defines, by name.
 std::set<std::string> defined_functions(const std::string &file)
 {
     std::set<std::string> names;
-    std::string command = "nm --defined-only '" + file + "' 2>/dev/null";
-    FILE *p = popen(command.c_str(), "r");
-    if (!p)
-        return names;
-    char line[4096];
-    while (fgets(line, sizeof line, p)) {
-        std::istringstream fields(line);
-        std::string address, type, name;
-        if (fields >> address >> type >> name && type.size() == 1 && std::string("TtWwi").find(type) != std::string::npos)
-            names.insert(name);
-    }
-    pclose(p);
+    for (const NmSymbol &s : nm_symbols(file, false))
+        if (std::string("TtWwi").find(s.type) != std::string::npos)
+            names.insert(s.name);
     return names;
 }
 

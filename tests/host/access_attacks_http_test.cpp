@@ -151,7 +151,7 @@ TEST(AccessAttacks, EverySpellingOfAPageMeetsItsExactRow)
     attempts.push_back({"/param.cgi?action=update&redirect=asp/./user.asp", kAdmin2, 401});
     attempts.push_back({"/param.cgi?action=update&redirect=asp//user.asp", kSuper, 200, "the accounts page"});
     attempts.push_back({"/asp/../asp/user.asp", kSuper, 404});
-    attempts.push_back({"/asp/.%2fuser.asp", kAdmin2, 200, "", "the accounts page"});  // names no file
+    attempts.push_back({"/asp/.%2fuser.asp", kAdmin2, 404, "", "the accounts page"});  // names no file
     run(host, attempts);
 }
 
@@ -183,6 +183,7 @@ TEST(AccessAttacks, LinksPlantedInTheTreesServeNothingOutsideThem)
     std::filesystem::create_symlink(asp / "plain.txt", asp / "alias.txt");
     std::filesystem::create_directory_symlink(top, asp / "d");
     std::filesystem::create_symlink(top / "secret.txt", asp / "evil.asp");
+    std::filesystem::create_symlink(top / "www/js/app.js", asp / "app.js");
 
     run(host, {
                   {"/asp/x.txt", kNobody, 404, "", "SECRET"},
@@ -194,6 +195,8 @@ TEST(AccessAttacks, LinksPlantedInTheTreesServeNothingOutsideThem)
                   {"/js/up/secret.txt", kNobody, 404, "", "SECRET"},
                   {"/asp/plain.txt", kNobody, 200, "plain text"},
                   {"/js/app.js", kNobody, 200, "var app;"},  // through the page tree's own link to the web root
+                  // A link into the read-only web root serves that file, as the tree's own page links do.
+                  {"/asp/app.js", kNobody, 200, "var app;"},
                   {"/asp/osd.asp", kAdmin2, 200, "<p>osd</p>"},
               });
     // The page folders keep the modes every local program relies on.

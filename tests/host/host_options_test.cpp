@@ -18,7 +18,8 @@ TEST(HostOptions, Defaults)
     EXPECT_EQ(r.options.listen_port, 8080);
     EXPECT_EQ(r.options.flavour, Flavour::automatic);
     EXPECT_FALSE(r.options.simulate);
-    EXPECT_EQ(r.options.product, "");
+    EXPECT_TRUE(r.options.simulated_pipes);
+    EXPECT_EQ(r.options.product, "MD8563");  // the README's default camera
     EXPECT_TRUE(r.options.settings.empty());
     EXPECT_FALSE(r.options.local_tls_front);
     EXPECT_FALSE(r.options.help);
@@ -27,7 +28,8 @@ TEST(HostOptions, Defaults)
 TEST(HostOptions, GoodArguments)
 {
     HostOptionsResult r = parse_host_options({"--root", "/tmp/r", "--listen", "0.0.0.0:0", "--flavour", "second",
-                                              "--simulate", "--product", "MK-6T100", "--set", "Brand.Brand=Brask",
+                                              "--simulate", "--no-simulated-pipes", "--product", "MK-6T100",
+                                              "--set", "Brand.Brand=Brask",
                                               "--set", "Properties.Firmware.BuildDate=2024-01-01", "--set",
                                               "Network.Empty=", "--set", "A.B=x=y", "--set", "Brand.Brand=Morik",
                                               "--local-tls-front", "--help"});
@@ -38,6 +40,7 @@ TEST(HostOptions, GoodArguments)
     EXPECT_EQ(o.listen_port, 0);
     EXPECT_EQ(o.flavour, Flavour::second);
     EXPECT_TRUE(o.simulate);
+    EXPECT_FALSE(o.simulated_pipes);
     EXPECT_EQ(o.product, "MK-6T100");
     EXPECT_TRUE(o.local_tls_front);
     EXPECT_TRUE(o.help);

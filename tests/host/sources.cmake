@@ -3,6 +3,7 @@ set(sources
   access_attacks_http_test.cpp
   browser_test.cpp
   event_loop_test.cpp
+  faults_test.cpp
   head_timeout_test.cpp
   host_options_test.cpp
   host_process_test.cpp

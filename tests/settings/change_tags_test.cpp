@@ -95,15 +95,15 @@ TEST_F(ChangeTags, TheAddressNoticeWaitsWhileTheNetworkRestarts)
 
 TEST_F(ChangeTags, ATagWhoseHandlerIsNotBuiltStaysPendingAndIsNamed)
 {
-    const char *unbuilt = nullptr;
-    for (const char *tag : {"[TIMELAPSE_RESTART]", "[OSD_CHANGE]", "[CCM_CHANGE]", "[AWB_CHANGE]", "[WDR_RESTART]",
-                            "[MOTION_RESTART]", "[AOI_RESTART]", "[SERIAL_RESTART]"})
-        if (!built(tag)) {
-            unbuilt = tag;
+    const char *unbuilt = nullptr;  // a tag whose row is still marked
+    for (const camcgi::MarkedFunction &m : camcgi::marked_functions())
+        if (m.table == "param_cgi_handlers") {
+            unbuilt = m.row.c_str();
             break;
         }
     if (!unbuilt)
-        GTEST_SKIP() << "every candidate handler is built";
+        GTEST_SKIP() << "every change handler is built";
+    ASSERT_FALSE(built(unbuilt));
     start();
     add_param_cgi_response(unbuilt);
     testing::internal::CaptureStdout();

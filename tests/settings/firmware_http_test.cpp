@@ -35,7 +35,8 @@ class UpgradeCamera {
 public:
     explicit UpgradeCamera(const std::string &version, std::vector<std::string> more = {})
     {
-        std::vector<std::string> args = {"--fast-waits", "--product", "MD8563", "--set",
+        // The test reads the daemons' pipes itself.
+        std::vector<std::string> args = {"--fast-waits", "--no-simulated-pipes", "--product", "MD8563", "--set",
                                          "Properties.Firmware.SoftwareVersion=" + version};
         args.insert(args.end(), more.begin(), more.end());
         host_ = std::make_unique<HostProcess>(args);

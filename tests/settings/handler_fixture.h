@@ -2,10 +2,10 @@
 // queues them, the handler walk run after the reply, and readers on the daemons' pipes.
 #pragma once
 #include "platform/clock.h"
+#include "platform/networkshare.h"
 #include "platform/reboot.h"
 #include "platform/syslog.h"
 #include "settings/pipeline.h"
-#include "storage/networkshare_stub.h"
 #include "tests/settings/applier_fixture.h"
 
 #include <fcntl.h>

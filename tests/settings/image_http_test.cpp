@@ -93,7 +93,7 @@ private:
 
 std::vector<std::string> host_args(const std::vector<std::string> &sets)
 {
-    std::vector<std::string> args = {"--product", "MD8563"};
+    std::vector<std::string> args = {"--product", "MD8563", "--no-simulated-pipes"};  // the test reads them
     for (const std::string &s : sets) {
         args.push_back("--set");
         args.push_back(s);

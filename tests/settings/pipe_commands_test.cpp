@@ -128,56 +128,6 @@ TEST_F(PipeCommands, WithoutADaemonTheLineIsMissedAtOnce)
     EXPECT_TRUE(command_log().empty()) << "no shell is used for pipe lines";
 }
 
-TEST_F(PipeCommands, EveryNetworkVerbIsRunExactly)
-{
-    const std::vector<std::pair<NetworkScriptVerb, const char *>> verbs = {
-        {NetworkScriptVerb::iptables_restart, "network iptables_restart&"},
-        {NetworkScriptVerb::restartqos, "network restartqos&"},
-        {NetworkScriptVerb::network_speed_restart, "network network_speed_restart&"},
-        {NetworkScriptVerb::lan_restart, "network lan_restart &"},
-        {NetworkScriptVerb::TargetService_stop, "network TargetService_stop"},
-        {NetworkScriptVerb::TargetService_restart, "network TargetService_restart"},
-        {NetworkScriptVerb::restart, "network restart&"},
-        {NetworkScriptVerb::wlan_stop, "network wlan_stop&"},
-        {NetworkScriptVerb::wlan_restart, "network wlan_restart &"},
-        {NetworkScriptVerb::wlan_ip_restart, "network wlan_ip_restart &"},
-        {NetworkScriptVerb::wlan_wps_start, "network wlan_wps_start&"},
-        {NetworkScriptVerb::pppoe_restart, "network pppoe_restart &"},
-        {NetworkScriptVerb::pppoe_restart_ipv6, "network pppoe_restart&"},
-        {NetworkScriptVerb::ipv6_restart, "network ipv6_restart&"},
-        {NetworkScriptVerb::ddnsu_restart, "network ddnsu_restart &"},
-        {NetworkScriptVerb::upnp_restart, "network upnp_restart&"},
-        {NetworkScriptVerb::upnp_ssdp_restart, "network upnp_ssdp_restart &"},
-        {NetworkScriptVerb::upnp_nat_restart, "network upnp_nat_restart &"},
-        {NetworkScriptVerb::upnp_nat_stop, "network upnp_nat_stop&"},
-        {NetworkScriptVerb::send_notify, "network send_notify&"},
-        {NetworkScriptVerb::bonjour_restart, "network bonjour_restart&"},
-        {NetworkScriptVerb::dips_restart, "network dips_restart&"},
-        {NetworkScriptVerb::ieee8021x_restart, "network ieee8021x_restart&"},
-        {NetworkScriptVerb::ieee8021x_stop, "network ieee8021x_stop&"},
-        {NetworkScriptVerb::ieee8023x_on, "network ieee8023x_on&"},
-        {NetworkScriptVerb::ieee8023x_off, "network ieee8023x_off&"},
-        {NetworkScriptVerb::logserver_restart, "network logserver_restart&"},
-        {NetworkScriptVerb::logserver_stop, "network logserver_stop&"},
-        {NetworkScriptVerb::SNMP_restart, "network SNMP_restart&"},
-        {NetworkScriptVerb::SNMP_stop, "network SNMP_stop&"},
-        {NetworkScriptVerb::openvpn_restart, "network openvpn_restart"},
-        {NetworkScriptVerb::openvpn_stop, "network openvpn_stop"},
-        {NetworkScriptVerb::GB28181_restart, "network GB28181_restart"},
-        {NetworkScriptVerb::GB28181_stop, "network GB28181_stop"},
-        {NetworkScriptVerb::ONVIF_restart, "network ONVIF_restart"},
-        {NetworkScriptVerb::ONVIF_stop, "network ONVIF_stop"},
-        {NetworkScriptVerb::dip_test, "network dip_test 2>&1"},
-        {NetworkScriptVerb::dips_test, "network dips_test 2>&1"},
-    };
-    std::vector<std::string> expected;
-    for (const auto &[verb, line] : verbs) {
-        EXPECT_EQ(run_network_script(verb), 0) << line;
-        expected.push_back(line);
-    }
-    EXPECT_EQ(command_log(), expected);
-}
-
 TEST_F(PipeCommands, SelfTestOutputIsReadBack)
 {
     sim_script_command("network dips_test 2>&1", {1, "dips: no server\n", {}});

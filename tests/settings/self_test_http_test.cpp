@@ -7,6 +7,7 @@
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
 #include "tests/support/kirop_client.h"
+#include "tests/support/wait.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -275,9 +277,29 @@ TEST(SelfTestHttp, DirectModeListsNoAccessPointsAndIpv6EndsWhenAToolCannotRun)
     EXPECT_EQ(cam.body("action=get_ap_info"), "\r\n");
     EXPECT_TRUE(cam.commands_of("iwlist").empty());
     EXPECT_EQ(cam.body("action=ipv6_info"), "");
-    EXPECT_EQ(cam.body("action=check_spook"), "FAIL\n");
+    EXPECT_EQ(cam.body("action=check_spook"), "OK\n");  // the simulated streaming daemon reads its pipe
     EXPECT_EQ(cam.body("action=restart_GB28181"), "OK");
     EXPECT_EQ(cam.commands().back(), (Words{"network", "GB28181_restart"}));
+}
+
+TEST(SelfTestHttp, LedLinesAroundTheWirelessLedCommandAndTheSensorQuery)
+{
+    Camera cam({{"Properties.Wireless.Wireless", "yes"}, {"AE_HIST", "7,8,9"}}, {});
+    ASSERT_TRUE(cam.started()) << cam.error();
+    EXPECT_EQ(cam.body("action=ledon"), "");
+    EXPECT_EQ(cam.body("action=get_hist"), "7,8,9");
+    const std::vector<std::string> lines = {"/tmp/gpio_ctrl EthernetLED Enabled", "/tmp/gpio_ctrl WirelessLED Enabled",
+                                            "/tmp/sensor_pipe SENSOR:statistics:get"};
+    std::vector<std::string> seen;
+    EXPECT_TRUE(wait_until([&] {
+        seen.clear();
+        std::istringstream in(cam.file("/.sim/messages.log"));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("/tmp/gpio_ctrl", 0) == 0 || line.rfind("/tmp/sensor_pipe", 0) == 0)
+                seen.push_back(line);
+        return seen == lines;
+    })) << testing::PrintToString(seen);
+    EXPECT_EQ(cam.commands_of("sysctl"), (std::vector<Words>{{"sysctl", "-w", "dev.wifi0.softled=1"}}));
 }
 
 TEST(SelfTestHttp, AViewerIsRefusedAndRunsNothing)

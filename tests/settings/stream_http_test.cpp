@@ -75,7 +75,7 @@ public:
 private:
     static std::vector<std::string> args(std::vector<std::string> extra)
     {
-        std::vector<std::string> a = {"--product", "MD8563"};
+        std::vector<std::string> a = {"--product", "MD8563", "--no-simulated-pipes"};  // the test reads them
         a.insert(a.end(), extra.begin(), extra.end());
         return a;
     }

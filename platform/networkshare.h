@@ -1,5 +1,5 @@
-// The network-share (CIFS) command entry of the storage subsystem.
-// Until that subsystem is built, a stand-in that only records its calls answers it.
+// The network-share (CIFS) command entry the storage subsystem will provide. Until it is built,
+// the platform's stand-in answers: it mounts nothing and records each call.
 #pragma once
 #include <string>
 #include <vector>

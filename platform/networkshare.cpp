@@ -1,16 +1,16 @@
-// Stand-in for the storage subsystem's network-share control, which is not built yet: it mounts
-// nothing and only records each call (in memory and in <root>/.sim/networkshare.log).
-#include "storage/networkshare_stub.h"
+// Stand-in for the storage subsystem's network-share control: it mounts nothing and only records
+// each call (in memory and, on the simulated camera, in <root>/.sim/networkshare.log).
+#include "platform/networkshare.h"
 
-#include "platform/command_runner.h"
-#include "platform/files.h"
 #include "platform/nvram.h"
+#include "platform/sim_log.h"
 
+#include <deque>
 #include <mutex>
 
 namespace {
 std::mutex g_mutex;
-std::vector<std::string> g_calls;
+std::deque<std::string> g_calls;
 }
 
 extern "C" int networkshare_control(const char *command)
@@ -18,11 +18,8 @@ extern "C" int networkshare_control(const char *command)
     std::string entry = std::string("networkshare_control ") + (command ? command : "");
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        g_calls.push_back(entry);
-        if (command_backend() == CommandBackend::simulated) {
-            make_dirs("/.sim");
-            append_file("/.sim/networkshare.log", entry + "\n");
-        }
+        sim_log("networkshare.log", entry);
+        sim_record(g_calls, std::move(entry));
     }
     // Without a network share the real control does nothing and says so.
     return nvram_safe_get("Properties.Network.NetworkShare") == "yes" ? 0 : 1;
@@ -31,7 +28,7 @@ extern "C" int networkshare_control(const char *command)
 std::vector<std::string> networkshare_recorded_calls()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g_calls;
+    return {g_calls.begin(), g_calls.end()};
 }
 
 void networkshare_clear_recorded()
