@@ -24,6 +24,7 @@
 #include "settings/self_test.h"
 #include "settings/small_cgis.h"
 #include "settings/vpn_8021x.h"
+#include "storage/folder_list.h"
 
 #include <iterator>
 
@@ -159,8 +160,8 @@ const MimeRowData kWebRows[] = {
 };
 
 const MimeRowData kCgiRows[] = {
-    {"**folderlist.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_Folderlist_cgi_in), NOT_BUILT(g_F_n_Folderlist_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**recordlist.cgi**", nullptr, "text/html", true, NOT_BUILT(recordlist_cgi_in), NOT_BUILT(recordlist_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**folderlist.cgi**", nullptr, "text/plain", true, g_F_n_Folderlist_cgi_in, g_F_n_Folderlist_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**recordlist.cgi**", nullptr, "text/html", true, recordlist_cgi_in, recordlist_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**autoupdate.cgi**", nullptr, "text/html", true, autoupdate_cgi_in, autoupdate_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**bind.cgi**", nullptr, "text/plain", true, bind_cgi_in, bind_cgi_out, nullptr, ACCESS_VIEWER, 0},
     {"**innerconfigptz.cgi**", nullptr, nullptr, true, innerparam_cgi_in, NOT_BUILT(ptzconfig_cgi_out), do_param_auth, ACCESS_ADMIN, 0},

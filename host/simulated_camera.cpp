@@ -1,8 +1,10 @@
 #include "host/simulated_camera.h"
 
+#include "host/simulated_storage.h"
 #include "platform/command_runner.h"
 #include "platform/files.h"
 #include "platform/firmware_package.h"
+#include "platform/nvram.h"
 #include "platform/path_root.h"
 #include "platform/sim_log.h"
 
@@ -30,6 +32,8 @@ struct ScriptedFile {
 const ScriptedFile kScripts[] = {
     {"iwlist ", "wireless_scan.txt"},
 };
+
+constexpr uint64_t kSdCardBytes = 256ull << 20;  // the card in the slot at start, unless the root has one
 
 struct Pipe {
     std::string path;   // system path
@@ -137,6 +141,10 @@ void script_simulated_camera(const std::string &sim_dir)
         reply.output = text.str();
         sim_script_command(s.command_prefix, reply);
     }
+    simulate_storage_media();
+    std::string node = nvram_safe_get("Storage.S0.DeviceNode");
+    if (!node.empty() && !file_exists(node))
+        sim_insert_sd_card(kSdCardBytes);
 }
 
 void provide_firmware_test_key(const std::string &sim_dir)

@@ -3,7 +3,8 @@
 #pragma once
 #include <string>
 
-// Scripts the simulated command runner from the files in sim_dir (wireless_scan.txt, ...).
+// Scripts the simulated command runner from the files in sim_dir (wireless_scan.txt, ...), plays
+// the storage media (host/simulated_storage.h) and puts a card in the slot when the root has none.
 void script_simulated_camera(const std::string &sim_dir);
 // Puts the test key of sim_dir at /etc/firmware/pubkey.pem when the root has no key there, so
 // that packages signed with sim_dir's test private key verify.

@@ -7,4 +7,5 @@ set(sources
   reply_tracker.cpp
   request_head.cpp
   simulated_camera.cpp
+  simulated_storage.cpp
 )

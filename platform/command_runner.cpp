@@ -38,6 +38,7 @@ bool script_matches(const Script &s, const std::string &line, const std::vector<
         return line.compare(0, s.prefix.size(), s.prefix) == 0;
     return line_words.size() >= s.words.size() && std::equal(s.words.begin(), s.words.end(), line_words.begin());
 }
+std::vector<std::pair<std::string, SimCommandHook>> g_hooks;
 
 std::string parent_dir(const std::string &path)
 {
@@ -52,23 +53,43 @@ std::vector<std::pair<std::string, SimCommandPlayer>> g_players;
 // Answers a command line without running it; shown is the line as it may be recorded.
 int sim_answer(const std::string &line, const std::string &shown, std::string *out)
 {
-    std::lock_guard<std::mutex> lock(g_sim_mutex);
+    std::unique_lock<std::mutex> lock(g_sim_mutex);
     sim_record(g_recorded, shown);
     std::string logged = shown;
     for (size_t i = 0; (i = logged.find('\n', i)) != std::string::npos; i += 2)
         logged.replace(i, 1, "\\n");  // one command a line in the log
     sim_log("commands.log", logged);
-
-    const SimCommandReply *reply = nullptr;
-    std::vector<std::string> line_words = shell_words(line);
-    for (const Script &s : g_script) {
-        if (script_matches(s, line, line_words)) {
-            reply = &s.reply;
-            break;
-        }
-    }
     if (out)
         out->clear();
+
+    SimCommandHook hook;
+    std::vector<std::string> words;
+    if (!g_hooks.empty()) {
+        words = shell_words(line);
+        for (const auto &[program, h] : g_hooks) {
+            if (!words.empty() && words[0] == program) {
+                hook = h;
+                break;
+            }
+        }
+    }
+    SimCommandReply hooked;
+    const SimCommandReply *reply = nullptr;
+    if (hook) {
+        // A hook acts on files and may take its time: other commands are recorded meanwhile.
+        lock.unlock();
+        hooked = hook(words);
+        reply = &hooked;
+        lock.lock();
+    } else {
+        std::vector<std::string> line_words = words.empty() ? shell_words(line) : words;
+        for (const Script &s : g_script) {
+            if (script_matches(s, line, line_words)) {
+                reply = &s.reply;
+                break;
+            }
+        }
+    }
     if (!reply)
         return 0;
     if (reply->exit_code < 0)
@@ -359,44 +380,6 @@ int run_argv_watched(const std::vector<std::string> &argv, const WatchedRun &how
     return status;
 }
 
-std::vector<std::string> shell_words(std::string_view line)
-{
-    std::vector<std::string> words;
-    std::string word;
-    bool in_word = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (c == ' ' || c == '\t' || c == '\n') {
-            if (in_word)
-                words.push_back(std::move(word));
-            word.clear();
-            in_word = false;
-            continue;
-        }
-        in_word = true;
-        if (c == '\'') {
-            size_t end = line.find('\'', i + 1);
-            if (end == std::string_view::npos)
-                end = line.size();
-            word.append(line.substr(i + 1, end - i - 1));
-            i = end;
-        } else if (c == '"') {
-            for (++i; i < line.size() && line[i] != '"'; ++i) {
-                if (line[i] == '\\' && i + 1 < line.size() && std::string_view("$`\"\\\n").find(line[i + 1]) != std::string_view::npos)
-                    ++i;
-                word += line[i];
-            }
-        } else if (c == '\\' && i + 1 < line.size()) {
-            word += line[++i];
-        } else {
-            word += c;
-        }
-    }
-    if (in_word)
-        words.push_back(std::move(word));
-    return words;
-}
-
 void set_command_backend(CommandBackend backend)
 {
     g_backend.store(backend);
@@ -450,6 +433,63 @@ void sim_clear_script()
 {
     std::lock_guard<std::mutex> lock(g_sim_mutex);
     g_script.clear();
+}
+
+void sim_hook_command(const std::string &program, SimCommandHook hook)
+{
+    std::lock_guard<std::mutex> lock(g_sim_mutex);
+    for (auto &[p, h] : g_hooks) {
+        if (p == program) {
+            h = std::move(hook);
+            return;
+        }
+    }
+    g_hooks.emplace_back(program, std::move(hook));
+}
+
+void sim_clear_hooks()
+{
+    std::lock_guard<std::mutex> lock(g_sim_mutex);
+    g_hooks.clear();
+}
+
+std::vector<std::string> shell_words(std::string_view line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (in_word)
+                words.push_back(std::move(word));
+            word.clear();
+            in_word = false;
+            continue;
+        }
+        in_word = true;
+        if (c == '\'') {
+            size_t end = line.find('\'', i + 1);
+            if (end == std::string_view::npos)
+                end = line.size();
+            word.append(line.substr(i + 1, end - i - 1));
+            i = end;
+        } else if (c == '"') {
+            constexpr std::string_view kEscapable = "$`\"\\\n";  // what a backslash escapes in double quotes
+            for (++i; i < line.size() && line[i] != '"'; ++i) {
+                if (line[i] == '\\' && i + 1 < line.size() && kEscapable.find(line[i + 1]) != std::string_view::npos)
+                    ++i;
+                word += line[i];
+            }
+        } else if (c == '\\' && i + 1 < line.size()) {
+            word += line[++i];
+        } else {
+            word += c;
+        }
+    }
+    if (in_word)
+        words.push_back(std::move(word));
+    return words;
 }
 
 std::vector<std::string> sim_recorded_commands()

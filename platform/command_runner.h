@@ -29,8 +29,6 @@ int run_argv_watched(const std::vector<std::string> &argv, const WatchedRun &how
                      bool *silenced = nullptr);
 // argv as the runner records it: quoted words, the secret ones masked.
 std::string shown_command(const std::vector<std::string> &argv, const std::vector<size_t> &secret_words = {});
-// The words of a shell line as sh splits them (quotes and backslashes removed).
-std::vector<std::string> shell_words(std::string_view line);
 
 enum class CommandBackend { real, simulated };
 void set_command_backend(CommandBackend backend);
@@ -54,5 +52,12 @@ using SimCommandPlayer = std::function<void(const std::string &line)>;
 void sim_play_command(const std::string &prefix, SimCommandPlayer player);
 void sim_clear_players();
 void sim_clear_script();
+// A program of the simulated camera: answers every line whose first shell word is its name,
+// given the line's words; it may act on files under the root. Hooks come before the script.
+using SimCommandHook = std::function<SimCommandReply(const std::vector<std::string> &words)>;
+void sim_hook_command(const std::string &program, SimCommandHook hook);
+void sim_clear_hooks();
+// The words a POSIX shell makes of line (blanks, quotes, backslashes); operators are not split off.
+std::vector<std::string> shell_words(std::string_view line);
 std::vector<std::string> sim_recorded_commands();
 void sim_clear_recorded();

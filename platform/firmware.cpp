@@ -107,12 +107,6 @@ extern "C" int check_venc_stop(void)
     return program_runs("venc") ? 0 : 1;
 }
 
-extern "C" int g_F_n_OpeReleaseStorage(void)
-{
-    record("g_F_n_OpeReleaseStorage");
-    return 0;
-}
-
 void firmware_note_streamed_package(bool verified)
 {
     g_streamed_verified.store(verified);

@@ -1,5 +1,5 @@
-// The platform's firmware checksum test and flash writer, and the calls the upgrade makes to
-// quiet the camera: the encoder's stop test and the release of the recording storage.
+// The platform's firmware checksum test and flash writer, and the encoder's stop test the
+// upgrade makes to quiet the camera (the storage release is in platform/storage_media.h).
 #pragma once
 #include <string>
 #include <vector>
@@ -16,8 +16,6 @@ int valid_firmware_checksum(const void *package, int length, int *header_length,
 int firmware_upgrade(const void *image, int length, int writer_argument);
 // Non-zero once the video encoder has stopped.
 int check_venc_stop(void);
-// Releases the recording storage before an upgrade; 0.
-int g_F_n_OpeReleaseStorage(void);
 }
 
 // The streaming receiver's word on the package of the current request: cleared when it starts,
@@ -25,6 +23,6 @@ int g_F_n_OpeReleaseStorage(void);
 void firmware_note_streamed_package(bool verified);
 
 // Calls the simulated camera recorded, in order: "firmware_upgrade <length> <writer argument>",
-// "check_venc_stop", "g_F_n_OpeReleaseStorage" (also in <root>/.sim/firmware.log).
+// "check_venc_stop" (also in <root>/.sim/firmware.log).
 std::vector<std::string> firmware_recorded_calls();
 void firmware_clear_recorded();

@@ -20,7 +20,6 @@ set(sources
   link_state.cpp
   login_control.cpp
   message.cpp
-  networkshare.cpp
   nvram_format.cpp
   nvram_listing.cpp
   nvram_profile.cpp
@@ -34,6 +33,7 @@ set(sources
   reboot.cpp
   sensor_mode.cpp
   sim_log.cpp
+  storage_media.cpp
   syslog.cpp
   system_time.cpp
   text_match.cpp

@@ -170,7 +170,7 @@ const ApplierRow kRows[] = {
     {nullptr, "Network.8021X.", nullptr, check_change, set_IEEE8021x, "set_IEEE8021x"},
     {nullptr, "Network.8023X", nullptr, check_change, set_IEEE8023x, "set_IEEE8023x"},
     {nullptr, "Network.CoS.", nullptr, check_change, set_CoS, "set_CoS"},
-    {nullptr, "Storage.S1.", "Storage.S1.Folder", check_change, NOT_BUILT(set_NetworkShareParam), "set_NetworkShareParam"},
+    {nullptr, "Storage.S1.", "Storage.S1.Folder", check_change, set_NetworkShareParam, "set_NetworkShareParam"},
     {nullptr, "Syslogd.", nullptr, check_change, set_logserver, "set_logserver"},
     {nullptr, "RebootSch.", nullptr, check_change, set_rebootschedule, "set_rebootschedule"},
     {nullptr, "SwiperSch.", nullptr, check_change, set_swiperschedule, "set_swiperschedule"},

@@ -77,4 +77,6 @@ int set_audio(const char *key, const char *value);
 // ONVIF applier (settings/onvif_profiles.cpp).
 int set_onvif(const char *key, const char *value);
 
+// Recording and storage appliers (settings/appliers_recording.cpp).
+int set_NetworkShareParam(const char *key, const char *value);
 }

@@ -12,6 +12,7 @@
 #include "platform/message.h"
 #include "platform/nvram.h"
 #include "platform/reboot.h"
+#include "platform/storage_media.h"
 #include "platform/syslog.h"
 #include "platform/utc_time.h"
 #include "settings/applier_text.h"
@@ -19,6 +20,7 @@
 #include "settings/pipe_commands.h"
 #include "settings/pipeline.h"
 #include "settings/stand_ins.h"
+#include "storage/sd_control.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,13 +3,13 @@
 #include "settings/handlers_services.h"
 
 #include "platform/command_runner.h"
-#include "platform/networkshare.h"
 #include "platform/nvram.h"
 #include "platform/syslog.h"
 #include "settings/applier_text.h"
 #include "settings/handler_common.h"
 #include "settings/param_validators.h"
 #include "settings/pipe_commands.h"
+#include "storage/networkshare.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,6 +6,7 @@ set(sources
   applier_table.cpp
   appliers_image.cpp
   appliers_network.cpp
+  appliers_recording.cpp
   appliers_stream.cpp
   backup_restore.cpp
   certificates.cpp

@@ -86,12 +86,6 @@ int g_F_n_SetFisheyeDefault(void)
     return 0;
 }
 
-void sd_control(const char *command, int)
-{
-    fprintf(stderr, "Debug: sd_control is not built yet\n");
-    calls().add(std::string("sd_control ") + (command ? command : ""));
-}
-
 int g_F_s_PemuriGetJPEG(int profile, const char *path_out)
 {
     not_built("g_F_s_PemuriGetJPEG", std::to_string(profile).c_str(), path_out);

@@ -24,9 +24,6 @@ int g_F_n_SetFisheyeDefault(void);
 int generate_pass_from_mac(void);
 // Live streams: writes the viewer count and the current viewer message to the stream.
 int message_retrieve(int fd, FILE *stream);
-// SD card: "umount" or "mount" the card (the upgrade's recovery remounts it); recorded as
-// "sd_control <command>".
-void sd_control(const char *command, int unused);
 // Snapshots of a video profile into the file path_out names (the "6.S" encoder's own, and the
 // others'): non-zero when a JPEG was written. Recorded as "name profile path".
 int g_F_s_PemuriGetJPEG(int profile, const char *path_out);

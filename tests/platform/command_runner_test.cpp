@@ -28,6 +28,7 @@ protected:
     {
         set_command_backend(CommandBackend::real);
         sim_clear_script();
+        sim_clear_hooks();
         sim_clear_recorded();
     }
     ScopedPathRoot root;
@@ -69,6 +70,53 @@ TEST(ShellQuote, Table)
     };
     for (const auto &c : cases)
         EXPECT_EQ(shell_quote(c.in), c.out) << c.in;
+}
+
+TEST(ShellWords, GiveBackEveryQuotedWordAndSplitLikeAShell)
+{
+    for (const auto &v : kHostile)
+        EXPECT_EQ(shell_words("prog " + shell_quote(v) + " -x"), (std::vector<std::string>{"prog", v, "-x"})) << v;
+    struct Case {
+        std::string line;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"", {}},
+        {"  a \t b  ", {"a", "b"}},
+        {"a 'b c' \"d $e \\\" f\" g\\ h", {"a", "b c", "d $e \" f", "g h"}},
+        {"x'y'\"z\"", {"xyz"}},
+        {"'' \"\"", {"", ""}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shell_words(c.line), c.words) << c.line;
+}
+
+TEST_F(CommandRunner, SimulatedHookPlaysItsProgramBeforeAnyScript)
+{
+    set_command_backend(CommandBackend::simulated);
+    SimCommandReply scripted;
+    scripted.output = "scripted";
+    sim_script_command("'prog'", scripted);
+    sim_script_command("other", scripted);
+    std::vector<std::string> seen;
+    sim_hook_command("prog", [&](const std::vector<std::string> &words) {
+        seen = words;
+        SimCommandReply r;
+        r.exit_code = 3;
+        r.output = "played";
+        r.files = {{"/tmp/prog.out", "made"}};
+        return r;
+    });
+    std::string out;
+    EXPECT_EQ(run_argv({"prog", "a b", "it's"}, &out), 3);
+    EXPECT_EQ(out, "played");
+    EXPECT_EQ(seen, (std::vector<std::string>{"prog", "a b", "it's"}));
+    EXPECT_EQ(read_file("/tmp/prog.out"), "made");
+    EXPECT_EQ(run_command_output("other x", out), 0);
+    EXPECT_EQ(out, "scripted");
+    EXPECT_EQ(sim_recorded_commands(), (std::vector<std::string>{"'prog' 'a b' 'it'\\''s'", "other x"}));
+    sim_clear_hooks();
+    EXPECT_EQ(run_command_output("prog", out), 0);  // unhooked and unscripted: answers nothing
+    EXPECT_EQ(out, "");
 }
 
 TEST_F(CommandRunner, DefaultBackendIsReal)
@@ -244,24 +292,6 @@ TEST_F(CommandRunner, SimulatedScriptedReplies)
     sim_clear_script();
     EXPECT_EQ(run_command_output("openssl req -new", out), 0);
     EXPECT_EQ(out, "");
-}
-
-TEST(ShellWords, SplitsAsTheShellDoes)
-{
-    struct Case {
-        std::string line;
-        std::vector<std::string> words;
-    } cases[] = {
-        {"test_ap -a ntp  -s x", {"test_ap", "-a", "ntp", "-s", "x"}},
-        {"'test_ap' '-s' 'a b' 'it'\\''s'", {"test_ap", "-s", "a b", "it's"}},
-        {"a \"b \\\" c\" d\\ e", {"a", "b \" c", "d e"}},
-        {"x '' y", {"x", "", "y"}},
-        {"  ", {}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.line);
-        EXPECT_EQ(shell_words(c.line), c.words);
-    }
 }
 
 TEST_F(CommandRunner, SimulatedRepliesMatchedOnWordsAndSecretsMasked)

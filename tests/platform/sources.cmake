@@ -16,6 +16,7 @@ set(sources
   platform_test.cpp
   profile_library_test.cpp
   sim_log_test.cpp
+  storage_media_test.cpp
   text_match_test.cpp
   timed_io_test.cpp
   wireless_scan_test.cpp

@@ -1,6 +1,8 @@
 // The upgrade sequencer's branches on a fake clock: for each camera (platform, version, brand,
 // capabilities) the exact commands, video daemon commands, waits and reboots of each step.
+#include "host/simulated_storage.h"
 #include "platform/firmware.h"
+#include "platform/storage_media.h"
 #include "settings/firmware_sequencer.h"
 #include "settings/stand_ins.h"
 #include "tests/settings/handler_fixture.h"
@@ -68,6 +70,7 @@ protected:
     {
         next_case(settings);
         firmware_clear_recorded();
+        storage_clear_recorded();
         settings_stand_in_clear();
         t0_ = monotonic_ms();
     }
@@ -141,7 +144,7 @@ TEST_F(Sequencer, StartQuietsEachCameraByItsPlatformVersionBrandAndCapabilities)
         g_S_HandleFirmwareUpgradeInStart(&stopped);
         expect(c, trace());
         EXPECT_EQ(stopped, c.recorder_stopped);
-        EXPECT_EQ(firmware_recorded_calls(), Lines{"g_F_n_OpeReleaseStorage"});
+        EXPECT_EQ(storage_recorded_calls(), Lines{"g_F_n_OpeReleaseStorage"});
         EXPECT_TRUE(file_exists(kFirmwareUpgradeMarker));
     }
 }
@@ -245,7 +248,12 @@ TEST_F(Sequencer, ReceiveFailureRebootsOrRecoversByCamera)
 TEST_F(Sequencer, ReceiveRecoveryKeepsTheWatchdogPausedAndRemountsTheCard)
 {
     begin(camera("6.T.1", {{"Properties.SD.SD", "yes"}, {"Brand.Brand", "Brask"}, {"Brask.TranFile.Status", "3"},
-                           {"Properties.ContinuousRecording.ContinuousRecording", "yes"}, {"Properties.Image.SupportPnP", "yes"}}));
+                           {"Properties.ContinuousRecording.ContinuousRecording", "yes"}, {"Properties.Image.SupportPnP", "yes"},
+                           {"Storage.S0.DeviceNode", "/dev/mmcblk0"}, {"Storage.S0.MountDir", "/mnt/sd"},
+                           {"Storage.S0.FileSystem", "ext3"}}));
+    simulate_storage_media();
+    sim_insert_sd_card(1 << 20);
+    put_file("/proc/mounts", "/dev/mmcblk0p1 /mnt/sd ext3 rw 0 0\n");
     for (const char *pipe : {"/tmp/gpio_ctrl", "/tmp/event", "/tmp/rec_pipe"})
         open_pipe(pipe);
     g_S_HanldeFirmwareUpgradeInFail(nullptr, nullptr, nullptr, 0);
@@ -256,7 +264,13 @@ TEST_F(Sequencer, ReceiveRecoveryKeepsTheWatchdogPausedAndRemountsTheCard)
     struct stat st;
     ASSERT_EQ(::stat(root.path("/tmp/venc_info").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
-    EXPECT_EQ(settings_stand_in_calls(), (Lines{"sd_control umount", "sd_control mount"}));
+    // The card is unmounted and mounted again.
+    EXPECT_EQ(storage_recorded_calls(),
+              (Lines{"g_S_StartCtrlSDLed", "g_F_n_OpeReleaseStorage", "g_S_StopCtrlSDLed", "g_S_StartCtrlSDLed",
+                     "mount /dev/mmcblk0p1 /mnt/sd ext3 0xc0ed0000", "g_S_StopCtrlSDLed"}));
+    EXPECT_EQ(read_file("/proc/mounts"), "/dev/mmcblk0p1 /mnt/sd ext3 rw 0 0\n");
+    sim_clear_hooks();
+    sim_set_media_hooks({});
     EXPECT_EQ(get("Brask.TranFile.Status"), "5");
 }
 

@@ -2,7 +2,6 @@
 // queues them, the handler walk run after the reply, and readers on the daemons' pipes.
 #pragma once
 #include "platform/clock.h"
-#include "platform/networkshare.h"
 #include "platform/reboot.h"
 #include "platform/syslog.h"
 #include "settings/pipeline.h"
@@ -33,7 +32,6 @@ protected:
         clock_use_fake(true);
         SimulatedCamera::start(settings);
         reboot_clear_recorded();
-        networkshare_clear_recorded();
         syslog_ring_clear();
     }
     // Ends the camera and starts a new one on an empty root, for the next case of a table.

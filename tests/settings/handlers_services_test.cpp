@@ -1,3 +1,4 @@
+#include "host/simulated_storage.h"
 #include "settings/handlers_services.h"
 #include "tests/settings/handler_fixture.h"
 
@@ -187,11 +188,17 @@ TEST_F(ChangeHandlers, Gb28181ChangeReconfiguresTheStream)
 
 TEST_F(ChangeHandlers, NetworkShareIsUnmountedThenMounted)
 {
-    start();
+    start({{"Properties.Network.NetworkShare", "yes"}, {"Storage.S1.MountDir", "/mnt/smb"},
+           {"Storage.S1.Address", "nas"}, {"Storage.S1.Path", "rec"}, {"Storage.S1.Anonymous", "yes"}});
+    simulate_storage_media();
+    ASSERT_TRUE(make_dirs("/.sim/shares/nas/rec"));
     run_tags({"[NETWORKSHARE_CAHNGE]"});
-    EXPECT_EQ(networkshare_recorded_calls(), (Lines{"networkshare_control umount", "networkshare_control mount"}));
-    EXPECT_EQ(read_file("/.sim/networkshare.log").value_or(""), "networkshare_control umount\nnetworkshare_control mount\n");
-    EXPECT_TRUE(sim_recorded_commands().empty());
+    EXPECT_EQ(sim_recorded_commands(),
+              (Lines{"umount -l '/mnt/smb'", "'ping' '-c' '1' '-W' '2' 'nas'",
+                     "mount -t cifs -o 'guest,rw,relatime,nounix,noserverino,forceuid,forcegid,nobrl' '//nas/rec' "
+                     "'/mnt/smb'"}));
+    EXPECT_EQ(read_file("/proc/mounts").value_or(""), "//nas/rec /mnt/smb cifs rw 0 0\n");
+    EXPECT_EQ(get("Storage.S1.Status"), "Online");
 }
 
 TEST_F(ChangeHandlers, TargetServiceRunsWhenPsShowsIt)

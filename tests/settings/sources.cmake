@@ -4,6 +4,7 @@ set(sources
   applier_table_test.cpp
   appliers_image_test.cpp
   appliers_network_test.cpp
+  appliers_recording_test.cpp
   appliers_stream_test.cpp
   backup_restore_http_test.cpp
   certificates_http_test.cpp

@@ -1,0 +1,20 @@
+// The simulated camera's storage media, played on the simulated command runner and the platform's
+// storage hooks:
+// - the SD card: its device nodes are regular files under <root>/dev/, its files the folder
+//   Storage.S0.MountDir; mounts and unmounts edit <root>/proc/mounts, whose lines name system
+//   paths; "sh /scripts/Partition.sh <node>" makes <node>p1 when missing; mke2fs and mkdosfs
+//   empty the card's folder;
+// - statvfs answers from the lines "<dir> <block size> <total blocks> <available blocks>" of
+//   <root>/.sim/statvfs, else with the directory's real figures; "df -k <dir>" prints a header
+//   and a line of KiB figures, its source alone on its line when longer than 20 characters;
+// - CIFS servers: <root>/.sim/shares/<address>/ answers ping, <address>/<path>/ is a share, and
+//   <address>/.account (a login line, a password line) admits that account only, guests when it
+//   is missing; an admitted mount adds "//<address>/<path> <dir> cifs rw 0 0", the mount
+//   directory standing for the share.
+#pragma once
+#include <cstdint>
+
+void simulate_storage_media();
+// Puts a card of bytes into the slot Storage.S0.DeviceNode names, with its first partition
+// when partitioned is set.
+void sim_insert_sd_card(uint64_t bytes, bool partitioned = true);

@@ -1,0 +1,24 @@
+// Paths of the storage media: the form a device node or mount directory must have before it
+// reaches a command, and whole-segment tests against the configured mount directories.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace camcgi {
+
+// Absolute and free of control bytes: it cannot be read as an option or split a line.
+bool is_system_path(std::string_view path);
+bool has_control_byte(std::string_view text);
+// path is dir or lies below it, compared by whole segments; an empty dir holds nothing.
+bool path_within(std::string_view path, std::string_view dir);
+
+struct MediaPath {
+    std::string system;  // the real path as the system names it ("/mnt/sd/20240101")
+    std::string native;  // the same under the path root, to open
+};
+// path with its links resolved under the root, when it exists and lies within one of the
+// non-empty mount directories Storage.S0, S1 or S2.MountDir (themselves resolved alike).
+std::optional<MediaPath> confined_media_path(std::string_view path);
+
+}  // namespace camcgi

@@ -1,0 +1,7 @@
+# Sources of tests/storage/, one a line in alphabetical order.
+set(sources
+  folder_list_http_test.cpp
+  networkshare_http_test.cpp
+  networkshare_test.cpp
+  sd_control_test.cpp
+)
