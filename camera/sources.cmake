@@ -2,5 +2,8 @@
 set(sources
   exposure.cpp
   image_setters.cpp
-  stand_ins.cpp
+  lens_xml.cpp
+  ptz_cgi.cpp
+  ptz_channel.cpp
+  ptz_commands.cpp
 )

@@ -8,8 +8,11 @@
 // by name. A row with a marker left answers 404; the marked-rows test lists what is left.
 #include "core/mime_tables.h"
 
+#include "camera/lens_xml.h"
+#include "camera/ptz_cgi.h"
 #include "core/http_auth.h"
 #include "core/page_tree.h"
+#include "core/row_search.h"
 #include "core/table_fill.h"
 #include "core/upload.h"
 #include "settings/account_cgis.h"
@@ -24,6 +27,7 @@
 #include "settings/self_test.h"
 #include "settings/small_cgis.h"
 #include "settings/vpn_8021x.h"
+#include "streams/live_cgis.h"
 #include "storage/folder_list.h"
 
 #include <iterator>
@@ -164,9 +168,9 @@ const MimeRowData kCgiRows[] = {
     {"**recordlist.cgi**", nullptr, "text/html", true, recordlist_cgi_in, recordlist_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**autoupdate.cgi**", nullptr, "text/html", true, autoupdate_cgi_in, autoupdate_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**bind.cgi**", nullptr, "text/plain", true, bind_cgi_in, bind_cgi_out, nullptr, ACCESS_VIEWER, 0},
-    {"**innerconfigptz.cgi**", nullptr, nullptr, true, innerparam_cgi_in, NOT_BUILT(ptzconfig_cgi_out), do_param_auth, ACCESS_ADMIN, 0},
+    {"**innerconfigptz.cgi**", nullptr, nullptr, true, innerparam_cgi_in, ptzconfig_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
     {"**getparam.cgi**", nullptr, "text/plain", true, getparam_cgi_in, getparam_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
-    {"**configptz.cgi**", "**ptzconfig.cgi**", "text/html", true, NOT_BUILT(ptzconfig_cgi_in), NOT_BUILT(ptzconfig_cgi_out), do_auth, ACCESS_PTZ, 0},
+    {"**configptz.cgi**", "**ptzconfig.cgi**", "text/html", true, ptzconfig_cgi_in, ptzconfig_cgi_out, do_auth, ACCESS_PTZ, 0},
     {"**openvpnconfig.cgi**", nullptr, "text/html", true, openvpnconfig_cgi_in, openvpnconfig_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**8021xconfig.cgi**", nullptr, "text/html", true, IEEE8021Xconfig_cgi_in, IEEE8021Xconfig_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**innerconfig.cgi**", nullptr, nullptr, true, innerparam_cgi_in, param_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
@@ -178,7 +182,7 @@ const MimeRowData kCgiRows[] = {
     {"**overlayimage.cgi**", nullptr, "text/html", true, NOT_BUILT(overlayimage_cgi_in), NOT_BUILT(overlayimage_cgi_out), do_param_auth, ACCESS_SUPER, 0},
     {"**setosd.cgi**", nullptr, "text/plain", true, NOT_BUILT(setosd_cgi_in), NOT_BUILT(setosd_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**test.cgi**", nullptr, "application/x-javascript", true, test_cgi_in, test_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**ptz.cgi**", nullptr, "text/html", true, NOT_BUILT(ptz_cgi_in), NOT_BUILT(ptz_cgi_out), do_auth, ACCESS_PTZ, 0},
+    {"**ptz.cgi**", nullptr, "text/html", true, ptz_cgi_in, ptz_cgi_out, do_auth, ACCESS_PTZ, 0},
     {"**fisheyectrl.cgi**", nullptr, "text/html", true, NOT_BUILT(fisheyectrl_cgi_in), NOT_BUILT(fisheyectrl_cgi_out), do_auth, ACCESS_PTZ, 0},
     {"**querylogin.cgi**", nullptr, "text/plain", true, querylogin_cgi_in, querylogin_cgi_out, do_auth, ACCESS_VIEWER, 0},
     {"**queryptzlogin.cgi**", nullptr, "text/plain", true, queryptzlogin_cgi_in, querylogin_cgi_out, do_auth, ACCESS_ADMIN, 0},
@@ -202,18 +206,18 @@ const MimeRowData kCgiRows[] = {
     {"**connectionlog.cgi**", nullptr, "text/plain", true, connectionlog_cgi_in, connectionlog_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**systemlog.cgi**", nullptr, "text/plain", true, systemlog_cgi_in, systemlog_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**systemlogdownload.cgi**", nullptr, "application/octet-stream", true, systemlogdownload_cgi_in, systemlogdownload_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**resolution.cgi**", "**imagesize.cgi**", "text/plain", true, NOT_BUILT(imagesize_cgi_in), NOT_BUILT(imagesize_cgi_out), do_auth, ACCESS_VIEWER, 0},
-    {"**videostatus.cgi**", nullptr, "text/plain", true, NOT_BUILT(videostatus_cgi_in), NOT_BUILT(videostatus_cgi_out), do_auth, ACCESS_VIEWER, 0},
+    {"**resolution.cgi**", "**imagesize.cgi**", "text/plain", true, imagesize_cgi_in, imagesize_cgi_out, do_auth, ACCESS_VIEWER, 0},
+    {"**videostatus.cgi**", nullptr, "text/plain", true, videostatus_cgi_in, videostatus_cgi_out, do_auth, ACCESS_VIEWER, 0},
     {"**pemurivadefault.cgi**", nullptr, "text/plain", true, NOT_BUILT(pemurivadefault_cgi_in), NOT_BUILT(pemurivadefault_cgi_out), do_auth, ACCESS_VIEWER, 0},
     {"**kvd.cgi**", nullptr, "text/plain", true, kvd_cgi_in, kvd_cgi_out, do_auth, ACCESS_ADMIN, 0},  // it sets where recordings go
-    {"**image.jpg**", nullptr, nullptr, false, NOT_BUILT(image_jpg_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**image.cgi**", nullptr, nullptr, false, NOT_BUILT(image_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**video.mjpg**", nullptr, nullptr, false, NOT_BUILT(video_mjpg_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**image.jpg**", nullptr, nullptr, false, image_jpg_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**image.cgi**", nullptr, nullptr, false, image_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**video.mjpg**", nullptr, nullptr, false, video_mjpg_in, nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**restart_stream.cgi**", nullptr, "text/plain", true, restart_stream_cgi_in, restart_stream_cgi_out, do_auth, ACCESS_VIEWER, 0},
-    {"**stream.cgi**", nullptr, nullptr, false, NOT_BUILT(stream_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**jpegvideo.cgi**", nullptr, nullptr, false, NOT_BUILT(jpegvideo_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**video.cgi**", nullptr, nullptr, false, NOT_BUILT(video_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**videobase64.cgi**", nullptr, nullptr, false, NOT_BUILT(videobase64_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**stream.cgi**", nullptr, nullptr, false, stream_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**jpegvideo.cgi**", nullptr, nullptr, false, jpegvideo_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**video.cgi**", nullptr, nullptr, false, video_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**videobase64.cgi**", nullptr, nullptr, false, videobase64_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**video.sdp**", nullptr, "text/plain", true, video_sdp_in, video_sdp_out, do_auth, ACCESS_VIEWER, 0},
     {"**media.sdp**", nullptr, "text/plain", true, media_sdp_in, media_sdp_out, do_auth, ACCESS_VIEWER, 0},
     {"**mpeg4_statistics.cgi**", nullptr, "text/plain", true, mpeg4_statistics_cgi_in, mpeg4_statistics_cgi_out, do_auth, ACCESS_VIEWER, 0},
@@ -228,10 +232,11 @@ const MimeRowData kCgiRows[] = {
     {"**ipfilter.cgi**", nullptr, "text/html", true, ipfilter_cgi_in, ipfilter_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**toserver.cgi**", "**transmit.cgi**", nullptr, false, NOT_BUILT(transmit_cgi_in), nullptr, nullptr, 0, 0},
     {"**ctrlserveraudioout.cgi**", nullptr, nullptr, false, NOT_BUILT(ctrlserveraudioout_cgi_in), nullptr, nullptr, 0, 0},
-    {"**ptzupdate.cgi**", nullptr, "text/plain", true, NOT_BUILT(ptzupdate_cgi_in), NOT_BUILT(ptzupdate_cgi_out), do_auth, ACCESS_PTZ, 0},
-    {"**ptzadmin.cgi**", nullptr, "text/plain", true, NOT_BUILT(ptzadmin_cgi_in), NOT_BUILT(ptzadmin_cgi_out), do_auth, ACCESS_PTZ, 0},
-    {"**ptzparam.cgi**", nullptr, "text/plain", true, NOT_BUILT(ptzparam_cgi_in), NOT_BUILT(ptzparam_cgi_out), do_auth, ACCESS_PTZ, 0},
-    {"**ptzqueue.cgi**", nullptr, "text/plain", true, NOT_BUILT(ptzqueue_cgi_in), NOT_BUILT(ptzqueue_cgi_out), do_auth, ACCESS_PTZ, 0},
+    // Reflashes the PTZ device: the super user's, not the PTZ right of the rows around it.
+    {"**ptzupdate.cgi**", nullptr, "text/plain", true, ptzupdate_cgi_in, ptzupdate_cgi_out, do_auth, ACCESS_SUPER, 0},
+    {"**ptzadmin.cgi**", nullptr, "text/plain", true, ptzadmin_cgi_in, ptzadmin_cgi_out, do_auth, ACCESS_PTZ, 0},
+    {"**ptzparam.cgi**", nullptr, "text/plain", true, ptzparam_cgi_in, ptzparam_cgi_out, do_auth, ACCESS_PTZ, 0},
+    {"**ptzqueue.cgi**", nullptr, "text/plain", true, ptzqueue_cgi_in, ptzqueue_cgi_out, do_auth, ACCESS_PTZ, 0},
     {"**cmd.cgi**", nullptr, "text/plain", true, cmd_cgi_in, cmd_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**gettime.cgi**", nullptr, "text/html", true, gettime_cgi_in, gettime_cgi_out, nullptr, 0, 0},
     {"**time.cgi**", "**date.cgi**", "text/html", true, date_cgi_in, date_cgi_out, do_auth, ACCESS_ADMIN, 0},
@@ -255,7 +260,7 @@ const MimeRowData kCgiRows[] = {
     {"**trigger.cgi**", nullptr, "text/html", true, NOT_BUILT(trigger_cgi_in), NOT_BUILT(trigger_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**eventhtmldata.cgi**", nullptr, "text/html", false, NOT_BUILT(eventhtmldata_cgi_in), nullptr, nullptr, 0, 0},
     {"**eventdetectiondata.cgi**", nullptr, "text/html", false, NOT_BUILT(eventdetectiondata_cgi_in), nullptr, do_auth, ACCESS_ADMIN, 0},
-    {"**ptzdc.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_QELTPTDCCGIIn), NOT_BUILT(g_S_QELTPTDCCGIOut), do_auth, ACCESS_PTZ, 0},
+    {"**ptzdc.cgi**", nullptr, "application/xml", true, g_F_n_QELTPTDCCGIIn, g_S_QELTPTDCCGIOut, do_auth, ACCESS_PTZ, 0},
     {"**encrypt.cgi**", nullptr, "text/html", false, encrypt_cgi_in, encrypt_cgi_out, do_auth, ACCESS_VIEWER, 0},
     {"**sslcertificate.cgi**", nullptr, "text/html", false, sslcertificate_cgi_in, sslcertificate_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**exportcert.cgi**", nullptr, "text/plain", false, exportcert_cgi_in, exportcert_cgi_out, do_auth, ACCESS_ADMIN, 0},
@@ -294,6 +299,8 @@ MimeHandlerRow filled_row(const char *table, const MimeRowData &r)
 [[maybe_unused]] const bool g_tables_filled = [] {
     camcgi::fill_table("mime_web_handlers", kWebRows, mime_web_handlers, camcgi::kMimeEndRow, filled_row);
     camcgi::fill_table("mime_handlers", kCgiRows, mime_handlers, camcgi::kMimeEndRow, filled_row);
+    camcgi::prepare_row_search(mime_web_handlers);
+    camcgi::prepare_row_search(mime_handlers);
     return true;
 }();
 }  // namespace

@@ -7,10 +7,12 @@
 // and replace NOT_BUILT(name) in its row by name. A row with a marker left answers 404.
 #include "core/mime_tables_second.h"
 
+#include "camera/lens_xml.h"
 #include "core/dispatch_second.h"
 #include "core/http_auth.h"
 #include "core/login_sessions.h"
 #include "core/page_tree.h"
+#include "core/row_search.h"
 #include "core/table_fill.h"
 #include "kirop/info_cgis.h"
 #include "kirop/login_cgis.h"
@@ -252,7 +254,7 @@ const MimeRowData kKiropRows[] = {
     {"config/focus_pos.cgi**", "ptz/focus_pos.cgi**", "text/plain", true, NOT_BUILT(g_F_n_FocusPosCGIIn), NOT_BUILT(g_S_FocusPosCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/focus_act.cgi**", "ptz/focus_act.cgi**", "text/plain", true, NOT_BUILT(g_F_n_FocusActCGIIn), NOT_BUILT(g_S_FocusActCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/ptz_direction.cgi**", "ptz/ptz_direction.cgi**", "text/plain", true, NOT_BUILT(g_F_n_PTZDirectionCGIIn), NOT_BUILT(g_S_PTZDirectionCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"cgi/ptdc.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_QELTPTDCCGIIn), NOT_BUILT(g_S_QELTPTDCCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"cgi/ptdc.cgi**", nullptr, "application/xml", true, g_F_n_QELTPTDCCGIIn, g_S_QELTPTDCCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/digital_ptz_pos.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZPosCGIIn), NOT_BUILT(g_S_DPTZPosCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/digital_ptz_preset.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZPresetCGIIn), NOT_BUILT(g_S_DPTZPresetCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/digital_ptz_move.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZMoveCGIIn), NOT_BUILT(g_S_DPTZMoveCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
@@ -313,6 +315,8 @@ MimeHandlerRow filled_row(const char *table, const MimeRowData &r)
 [[maybe_unused]] const bool g_tables_filled = [] {
     camcgi::fill_table("vg_tMimeBraskWebHandlers", kBraskWebRows, vg_tMimeBraskWebHandlers, camcgi::kMimeEndRow, filled_row);
     camcgi::fill_table("vg_tMimeKiropHandlers", kKiropRows, vg_tMimeKiropHandlers, camcgi::kMimeEndRow, filled_row);
+    camcgi::prepare_row_search(vg_tMimeBraskWebHandlers, camcgi::offers_custom_urls);
+    camcgi::prepare_row_search(vg_tMimeKiropHandlers, camcgi::offers_custom_urls);
     return true;
 }();
 }  // namespace

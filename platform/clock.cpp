@@ -24,12 +24,19 @@ extern "C" time_t get_time(time_t *out)
 
 std::string http_date(time_t t)
 {
-    struct tm tm_utc;
-    if (!gmtime_r(&t, &tm_utc))
-        return {};
     char date[64];
-    size_t n = strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &tm_utc);
-    return std::string(date, n);
+    return std::string(date, http_date_into(t, date, sizeof date));
+}
+
+size_t http_date_into(time_t t, char *out, size_t size)
+{
+    struct tm tm_utc;
+    if (!out || size == 0 || !gmtime_r(&t, &tm_utc))
+        return 0;
+    size_t n = strftime(out, size, "%a, %d %b %Y %H:%M:%S GMT", &tm_utc);
+    if (n == 0)
+        out[0] = '\0';
+    return n;
 }
 
 int64_t monotonic_ms()
@@ -55,6 +62,19 @@ void sleep_ms(int64_t ms)
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void wait_ms(std::condition_variable &cv, std::unique_lock<std::mutex> &lock, int64_t ms)
+{
+    if (ms <= 0)
+        return;
+    if (g_fake.load(std::memory_order_acquire)) {
+        lock.unlock();
+        sleep_ms(ms);
+        lock.lock();
+        return;
+    }
+    cv.wait_for(lock, std::chrono::milliseconds(ms));
 }
 
 void clock_use_fake(bool on, time_t start_time)

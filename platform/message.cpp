@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/path_root.h"
 #include "platform/sim_log.h"
+#include "platform/simulated_motor.h"
 #include "platform/syslog.h"
 
 #include <cstdio>
@@ -39,17 +40,27 @@ void add_word(std::string &entry, int number)
 template <typename... Args>
 void record(const char *name, Args... args)
 {
+    std::string entry(name);
+    (add_word(entry, args), ...);
+    message_record(std::move(entry));
+}
+
+}  // namespace
+
+void message_record(std::string entry)
+{
     // The real camera's daemons get these calls themselves; only the simulation keeps a trace.
     if (command_backend() != CommandBackend::simulated)
         return;
-    std::string entry(name);
-    (add_word(entry, args), ...);
     std::lock_guard<std::mutex> lock(g_mutex);
     sim_log("messages.log", entry);
     sim_record(g_calls, std::move(entry));
 }
 
-}  // namespace
+extern "C" void write_connection_log(const char *action, const char *peer, const char *service)
+{
+    record("write_connection_log", action, peer, service);
+}
 
 int send_pipe_msg(const char *path, const char *text)
 {
@@ -73,12 +84,16 @@ int send_file_msg(const char *path, const char *text)
 int CameraSendMsg(int code, int a1, int a2, int a3, int a4, int a5, int a6)
 {
     record("CameraSendMsg", code, a1, a2, a3, a4, a5, a6);
+    if (command_backend() == CommandBackend::simulated)
+        simulated_motor_command(code, a1);
     return 0;
 }
 
 int g_F_n_CameraSendMsg(const char *channel, int code, int a1, int a2, int a3, int a4, int a5, int a6)
 {
     record("g_F_n_CameraSendMsg", channel, code, a1, a2, a3, a4, a5, a6);
+    if (command_backend() == CommandBackend::simulated)
+        simulated_motor_command(code, a1);
     return 0;
 }
 

@@ -25,9 +25,13 @@ int test_videoout(int on);
 // 1 when the streaming daemon answers: its pipe /tmp/stream has a reader.
 int check_spook_ok(void);
 int create_client_unix_domain_socket(const char *path);
+// The camera's connection logger: one line per client that connects to or leaves a stream.
+extern "C" void write_connection_log(const char *action, const char *peer, const char *service);
 
 // With the simulated command backend, calls that go to the motor controller, the video daemons
 // and the IR/ICR hardware are recorded in order as "name arg1 arg2 ..." (the last 10,000, and
 // every one in <root>/.sim/messages.log).
 std::vector<std::string> message_recorded_calls();
+// Records one such call of another platform piece (simulation only).
+void message_record(std::string entry);
 void message_clear_recorded();

@@ -98,6 +98,7 @@ const ValidatorRow kValidators[] = {
     {"validate_bootproto", form_validator<boot_proto>},
     {"validate_boaprotviewer", form_validator<viewer_mode>},
     {"validate_connectmode", form_validator<connect_mode>},
+    {"validate_sharefolder", form_validator<is_share_folder>},
 };
 
 bool parse_bound(std::string_view text, long &out)
@@ -190,6 +191,21 @@ bool is_host_text(std::string_view v)
         v.remove_prefix(dot + 1);
     }
     return !all_numeric;  // digits and dots only must be a whole address
+}
+
+bool is_share_folder(std::string_view v)
+{
+    if (v.empty())
+        return true;
+    if (v.back() == '/')
+        v.remove_suffix(1);  // one slash may follow the name, none may stand alone
+    if (v.empty() || v == "." || v.find("..") != std::string_view::npos || v.size() > 64)
+        return false;
+    for (char c : v)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+              c == '-'))
+            return false;
+    return true;
 }
 
 bool is_product_name(std::string_view v)

@@ -16,6 +16,9 @@ bool is_host_text(std::string_view v);     // IPv4 address or DNS name (letters,
 bool is_product_name(std::string_view v);  // a host name whose "-" may be blanks, at most 63 characters
 bool is_mac_text(std::string_view v);      // six hexadecimal pairs joined by ":"
 bool is_int_in_range(std::string_view v, long lo, long hi);
+// A record folder on the network share: empty, or one name of letters, digits, ".", "_" and "-"
+// (not "." and without "..") with at most one "/" after it. It becomes part of record paths.
+bool is_share_folder(std::string_view v);
 // "validate_range_<lo>_<hi>" (a bound may start with "m" for minus); false for other names.
 bool range_of_validator(std::string_view name, long &lo, long &hi);
 

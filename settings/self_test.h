@@ -112,6 +112,6 @@ int g_F_n_TestUdpPort(FILE *stream, int fd);
 int g_F_n_TestIPv6Info(FILE *stream, int fd);
 int g_F_n_TestGb28181(FILE *stream, int fd);
 int g_F_n_TestNetworkShare(FILE *stream, int fd);
-// A JPEG of video profile profile into the file path_out names; non-zero when one was written.
-int g_F_s_GetTestSnapshot(int profile, const char *path_out);
+// A JPEG of video profile profile in a file of our own: its system path, or empty when none came.
+std::string g_F_s_GetTestSnapshot(int profile);
 }  // namespace camcgi

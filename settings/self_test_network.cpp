@@ -18,7 +18,7 @@
 #include "settings/applier_text.h"
 #include "settings/handler_common.h"
 #include "settings/pipe_commands.h"
-#include "settings/stand_ins.h"
+#include "streams/snapshot_socket.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -200,24 +200,16 @@ bool all_digits(const std::string &s)
     return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// A temporary file of our own for the SMTP test's snapshot: its system path, or empty.
-std::string new_snapshot_file()
-{
-    make_dirs("/tmp");
-    std::string real = temp_path_beside(root_path("/tmp/testap_snapshot.jpg"));
-    int fd = ::open(real.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return {};
-    ::close(fd);
-    return "/tmp/" + real.substr(real.rfind('/') + 1);
-}
 }  // namespace
 
-int g_F_s_GetTestSnapshot(int profile, const char *path_out)
+std::string g_F_s_GetTestSnapshot(int profile)
 {
+    char path[kSnapshotPathSize] = "";
     if (platform_is(nvram_safe_get("Properties.Firmware.SoftwareVersion"), "6.S"))
-        return g_F_s_PemuriGetJPEG(profile, path_out);
-    return g_F_s_GetProfileSnapshot(profile, path_out, 0, 0);
+        return g_F_s_PemuriGetJPEG(profile, path) ? std::string(path) : std::string();  // already ours
+    if (!g_F_s_GetProfileSnapshot(profile, path, nullptr, nullptr) || !path[0])
+        return {};
+    return move_to_private_jpeg(path);  // the encoder's file becomes ours to delete
 }
 
 int g_F_n_TestDIP(FILE *stream)
@@ -311,12 +303,12 @@ int g_F_n_TestSmtp(FILE *stream, int fd, const char *session_key)
     int dscp = dscp_mark(), priority = priority_mark();
     if (dscp > 0 || priority > 0)
         args.add("-Q", std::to_string(dscp)).add("-O", std::to_string(priority));
-    std::string snapshot = new_snapshot_file();
-    if (!snapshot.empty() && g_F_s_GetTestSnapshot(1, snapshot.c_str()))
+    std::string snapshot = g_F_s_GetTestSnapshot(1);
+    if (!snapshot.empty())
         args.add("-A", root_path(snapshot));
     int r = args.run(stream, fd);
     if (!snapshot.empty())
-        remove_file(snapshot);  // ours alone: made above for this run
+        remove_file(snapshot);  // ours alone: moved to a private name for this run
     return r;
 }
 

@@ -40,21 +40,6 @@ int generate_pass_from_mac(void)
     return 0;
 }
 
-int message_retrieve(int, FILE *stream)
-{
-    not_built("message_retrieve");  // no viewer count or message is kept yet
-    if (stream) {
-        std::fputs("VIEWER=0\nINFO=0:\n", stream);
-        std::fflush(stream);
-    }
-    return 0;
-}
-
-int update_still_image(void)
-{
-    not_built("update_still_image");  // nothing streams still images yet
-    return 0;
-}
 
 int g_F_n_CheckM3CFecDisplayMode(const char *key, const char *value)
 {
@@ -83,18 +68,6 @@ int g_F_n_CheckHi3519FecResolution(void)
 int g_F_n_SetFisheyeDefault(void)
 {
     not_built("g_F_n_SetFisheyeDefault");
-    return 0;
-}
-
-int g_F_s_PemuriGetJPEG(int profile, const char *path_out)
-{
-    not_built("g_F_s_PemuriGetJPEG", std::to_string(profile).c_str(), path_out);
-    return 0;  // no image: the caller goes on without one
-}
-
-int g_F_s_GetProfileSnapshot(int profile, const char *path_out, int, int)
-{
-    not_built("g_F_s_GetProfileSnapshot", std::to_string(profile).c_str(), path_out);
     return 0;
 }
 

@@ -187,11 +187,7 @@ TEST(SelfTestHttp, ArgumentsOfTheConnectionTestsWithDscp0AndPriority5)
           "-o", "", "-Q", "0", "-O", "5"}},
         {"action=networkshare", {"test_ap", "-a", "networkshare", "-s", "/mnt/share", "-t", "cam 1"}},
     });
-    // Each SMTP run asked for a snapshot into a file of its own, which is gone afterwards.
-    std::string stand_ins = cam.file("/.sim/stand_ins.log");
-    EXPECT_THAT(stand_ins, HasSubstr("g_F_s_GetProfileSnapshot 1 /tmp/testap_snapshot.jpg.tmp"));
-    for (const auto &entry : std::filesystem::directory_iterator(cam.root().path("/tmp")))
-        EXPECT_EQ(entry.path().filename().string().find("testap_snapshot"), std::string::npos) << entry.path();
+    // Without an encoder to answer the snapshot, the SMTP runs go on without "-A".
     // No password reaches the logs.
     EXPECT_EQ(cam.file("/.sim/commands.log").find("pw"), std::string::npos);
 
