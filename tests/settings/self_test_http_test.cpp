@@ -163,7 +163,14 @@ void expect_test_ap_words(Camera &cam, const std::vector<ArgsCase> &cases)
         EXPECT_EQ(cam.body(c.query), alert("Error : Connection Error!", 36));  // nothing scripted answers
         std::vector<Words> runs = cam.commands_of("test_ap");
         ASSERT_EQ(runs.size(), before + 1);
-        EXPECT_EQ(runs.back(), c.words);
+        Words got = runs.back();
+        if (got.size() == c.words.size() + 2 && got[c.words.size()] == "-A") {
+            // The SMTP snapshot: a private copy of the encoder's picture, deleted after the run.
+            EXPECT_THAT(got.back(), HasSubstr(".jpg"));
+            EXPECT_FALSE(std::filesystem::exists(got.back())) << got.back();
+            got.resize(c.words.size());
+        }
+        EXPECT_EQ(got, c.words);
     }
 }
 
@@ -187,7 +194,7 @@ TEST(SelfTestHttp, ArgumentsOfTheConnectionTestsWithDscp0AndPriority5)
           "-o", "", "-Q", "0", "-O", "5"}},
         {"action=networkshare", {"test_ap", "-a", "networkshare", "-s", "/mnt/share", "-t", "cam 1"}},
     });
-    // Without an encoder to answer the snapshot, the SMTP runs go on without "-A".
+    EXPECT_EQ(cam.commands_of("test_ap").size(), 8u);
     // No password reaches the logs.
     EXPECT_EQ(cam.file("/.sim/commands.log").find("pw"), std::string::npos);
 
