@@ -10,6 +10,7 @@ namespace camcgi {
 // Value forms, shared by the validators and their tests.
 bool is_plain_text(std::string_view v);    // no control byte (CR, LF, TAB, ...), under 1,024 bytes
 bool is_list_item(std::string_view v);     // plain text without ","
+bool is_number_text(std::string_view v);   // a decimal real: sign, digits, fraction, exponent; 32 bytes at most
 bool is_port_text(std::string_view v);     // 1 to 65535, decimal digits only
 bool is_ipv4_text(std::string_view v);     // dotted quad, 0 to 255 each, no leading zeros
 bool is_host_text(std::string_view v);     // IPv4 address or DNS name (letters, digits, "-", ".")
