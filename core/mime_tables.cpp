@@ -27,6 +27,7 @@
 #include "settings/maintenance_cgis.h"
 #include "settings/onvif_profiles.h"
 #include "settings/param_cgis.h"
+#include "settings/self_test.h"
 #include "settings/small_cgis.h"
 #include "settings/vpn_8021x.h"
 #include "streams/live_cgis.h"
@@ -184,7 +185,7 @@ const MimeRowData kCgiRows[] = {
     // The picture replaces the camera's overlay: the super user its row names, not the level its fields would give.
     {"**overlayimage.cgi**", nullptr, "text/html", true, overlayimage_cgi_in, overlayimage_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**setosd.cgi**", nullptr, "text/plain", true, setosd_cgi_in, setosd_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**test.cgi**", nullptr, "application/x-javascript", true, NOT_BUILT(test_cgi_in), NOT_BUILT(test_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**test.cgi**", nullptr, "application/x-javascript", true, test_cgi_in, test_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**ptz.cgi**", nullptr, "text/html", true, ptz_cgi_in, ptz_cgi_out, do_auth, ACCESS_PTZ, 0},
     {"**fisheyectrl.cgi**", nullptr, "text/html", true, fisheyectrl_cgi_in, fisheyectrl_cgi_out, do_auth, ACCESS_PTZ, 0},
     {"**querylogin.cgi**", nullptr, "text/plain", true, querylogin_cgi_in, querylogin_cgi_out, do_auth, ACCESS_VIEWER, 0},

@@ -21,6 +21,7 @@
 #include "settings/certificates.h"
 #include "settings/maintenance_cgis.h"
 #include "settings/param_cgis.h"
+#include "settings/self_test.h"
 #include "settings/vpn_8021x.h"
 
 #include <iterator>
@@ -157,7 +158,7 @@ const MimeRowData kKiropRows[] = {
     {"config/configd.cgi**", nullptr, nullptr, true, param_cgi_in, param_cgi_out, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
     {"**querylogind.cgi**", nullptr, "text/plain", true, querylogin_cgi_in, querylogin_cgi_out, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
     {"**querywebinfo.cgi**", nullptr, "text/plain", true, g_F_n_QueryWebInfoCGIIn, g_S_QueryWebInfoCGIOut, nullptr, 0, 0},
-    {"**testd.cgi**", nullptr, "application/x-javascript", true, NOT_BUILT(test_cgi_in), NOT_BUILT(test_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**testd.cgi**", nullptr, "application/x-javascript", true, test_cgi_in, test_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**sslcertd.cgi**", nullptr, "text/html", true, sslcert_cgi_in, sslcert_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**exportcertd.cgi**", nullptr, "text/plain", false, exportcert_cgi_in, exportcert_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**exportcsrd.cgi**", nullptr, "text/plain", false, exportcsr_cgi_in, exportcsr_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},

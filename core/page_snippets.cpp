@@ -157,7 +157,9 @@ extern "C" int ap(int, FILE *out, int, char **)
     std::string iface = shell_quote(nvram_safe_get("Network.Interface.I1.Interface"));
     run_command("ifconfig " + iface + " up");
     WirelessScanTable table;
-    process_iwlist_scanning("iwlist " + iface + " scanning", table);
+    std::string scan = "iwlist " + iface + " scanning";
+    update_iwlist_scanning(scan);  // the page always shows a fresh scan
+    process_iwlist_scanning(scan, table);
 
     ej_put(out, scan_table_head());
     if (table.last >= 0)

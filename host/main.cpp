@@ -71,6 +71,7 @@ int main(int argc, char **argv)
     SimStreamingDaemon streaming_daemon;
     SimCameraTools camera_tools;
     if (opt.simulate) {
+        script_reply_files();  // before the built-in answers, so a test's reply wins
         script_simulated_camera(CAMCGI_SOURCE_DIR "/sim");
         provide_firmware_test_key(CAMCGI_SOURCE_DIR "/sim");
         camera_tools.start();

@@ -8,9 +8,12 @@
 #include "platform/path_root.h"
 #include "platform/sim_log.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <poll.h>
@@ -160,6 +163,31 @@ void provide_firmware_test_key(const std::string &sim_dir)
     key << in.rdbuf();
     make_dirs("/etc/firmware");
     write_file_atomic(kFirmwarePublicKey, key.str());
+}
+
+int script_reply_files()
+{
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (const auto &entry : std::filesystem::directory_iterator(root_path("/.sim/replies"), ec))
+        if (entry.is_regular_file(ec))
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    int scripted = 0;
+    for (const auto &file : files) {
+        std::ifstream in(file);
+        std::string words, status;
+        if (!std::getline(in, words) || !std::getline(in, status))
+            continue;  // a file without its two lines scripts nothing
+        SimCommandReply reply;
+        reply.exit_code = std::atoi(status.c_str());
+        std::ostringstream rest;
+        rest << in.rdbuf();
+        reply.output = rest.str();
+        sim_script_words(words, reply);
+        ++scripted;
+    }
+    return scripted;
 }
 
 bool start_simulated_pipes(const std::string &sim_dir, std::string *error, SimPipeLineFn on_line)

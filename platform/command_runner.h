@@ -15,6 +15,21 @@ int run_argv(const std::vector<std::string> &argv, std::string *out = nullptr);
 // 0 when it was started. The simulated backend records it as its quoted words and " &".
 int run_argv_background(const std::vector<std::string> &argv);
 
+// A program whose output is read while it runs: killed when it prints nothing for silence_ms
+// (0: waits for ever), error output read with standard output when asked, and the words at
+// secret_words shown masked wherever the command is recorded or logged.
+struct WatchedRun {
+    int silence_ms = 0;
+    bool with_stderr = false;
+    std::vector<size_t> secret_words;
+};
+// Exit status (-1 when it could not start); out receives what it printed. *silenced, when
+// given, tells whether it was killed for its silence.
+int run_argv_watched(const std::vector<std::string> &argv, const WatchedRun &how, std::string &out,
+                     bool *silenced = nullptr);
+// argv as the runner records it: quoted words, the secret ones masked.
+std::string shown_command(const std::vector<std::string> &argv, const std::vector<size_t> &secret_words = {});
+
 enum class CommandBackend { real, simulated };
 void set_command_backend(CommandBackend backend);
 CommandBackend command_backend();
@@ -26,7 +41,11 @@ struct SimCommandReply {
     std::string output;
     std::vector<std::pair<std::string, std::string>> files;  // system path, content written by the command
 };
+// exit_code -1 answers as a program that could not be started.
 void sim_script_command(const std::string &prefix, const SimCommandReply &reply);
+// The same, matched on shell words: the command's first words equal those of leading_words,
+// however either is quoted.
+void sim_script_words(const std::string &leading_words, const SimCommandReply &reply);
 // A player of one of the camera's programs: called with every recorded line that starts with
 // prefix, after its scripted answer, on the caller's thread and outside the runner's lock.
 using SimCommandPlayer = std::function<void(const std::string &line)>;

@@ -30,3 +30,15 @@ int fifo_write(std::string_view system_path, std::string_view text)
     // A full pipe (EAGAIN) or a line cut short is a failure: no waiting on the daemon.
     return n >= 0 && static_cast<size_t>(n) == text.size() ? 0 : -1;
 }
+
+bool fifo_has_reader(std::string_view system_path)
+{
+    // Opening for writing without blocking succeeds only while someone reads.
+    int fd = ::open(root_path(system_path).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool fifo = ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+    ::close(fd);
+    return fifo;
+}

@@ -8,6 +8,7 @@
 #include "platform/simulated_motor.h"
 #include "platform/syslog.h"
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -146,6 +147,31 @@ int trigger_imgctrl(const char *mode)
 {
     record("trigger_imgctrl", mode);
     return 0;
+}
+
+int g_F_n_GetAfValue(char *value, int size)
+{
+    record("g_F_n_GetAfValue");
+    if (value && size > 0)
+        std::snprintf(value, static_cast<size_t>(size), "0");  // the simulated lens is always at rest
+    return 0;
+}
+
+int get_icr_gain(void)
+{
+    record("get_icr_gain");
+    return 0;
+}
+
+int test_videoout(int on)
+{
+    record("test_videoout", on);
+    return 0;
+}
+
+int check_spook_ok(void)
+{
+    return fifo_has_reader("/tmp/stream") ? 1 : 0;
 }
 
 int change_PhotoSensorMode(const char *mode)

@@ -17,6 +17,13 @@ int trigger_ir(const char *mode);
 int trigger_icr(const char *mode);
 int trigger_imgctrl(const char *mode);
 int change_PhotoSensorMode(const char *mode);
+// The self-test tool's probes of the hardware: the autofocus value as text (into value, at
+// most size bytes), the IR-cut filter's light gain, and the video output switched on (1) or off.
+int g_F_n_GetAfValue(char *value, int size);
+int get_icr_gain(void);
+int test_videoout(int on);
+// 1 when the streaming daemon answers: its pipe /tmp/stream has a reader.
+int check_spook_ok(void);
 int create_client_unix_domain_socket(const char *path);
 // The encoder's UTF-8 on-screen text: stored (length bytes of text) and removed.
 int g_F_nSaveUTF8OSD(const char *text, int length);

@@ -45,6 +45,7 @@ set(sources
   timed_io.cpp
   utc_time.cpp
   validators.cpp
+  web_alert.cpp
   window_checks.cpp
   wireless_scan.cpp
 )

@@ -3,6 +3,9 @@
 #pragma once
 #include <regex.h>
 
+#include <string>
+#include <string_view>
+
 extern "C" {
 // Matches text against an extended regular expression (POSIX, anywhere in text). matches, when
 // not null, receives count positions: the whole match, then the groups in order (-1 for a group
@@ -15,3 +18,6 @@ void g_S_substr(char *dest, int size, const char *source, int start, int end);
 char *strtoupper(char *text);
 char *strtolower(char *text);
 }
+
+// Percent-encodes every byte other than letters, digits and "-_.~".
+std::string url_encode(std::string_view text);

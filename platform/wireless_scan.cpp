@@ -2,8 +2,11 @@
 
 #include "platform/command_runner.h"
 
+#include <map>
+#include <mutex>
+
 namespace {
-enum Column { kMac, kSsid, kMode, kChannel, kEncryption, kSignal };
+enum Column { kMac, kSsid, kMode, kChannel, kEncryption, kSignal, kWpaMethod, kCipherMode };
 
 std::string_view trimmed(std::string_view s)
 {
@@ -53,6 +56,15 @@ void read_line(Cell &cell, std::string_view line)
         cell.key_on = trimmed(line.substr(15)) == "on";
     } else if (line.find("Signal level=") != std::string_view::npos) {
         cell.record[kSignal] = value_after(line, "Signal level=");
+    } else if (line.starts_with("Authentication Suites")) {
+        std::string_view suite = trimmed(line.substr(line.find(':') + 1));
+        cell.record[kWpaMethod] = suite == "PSK" ? "PSK" : suite == "802.1x" ? "802.1x" : std::string(suite);
+    } else if (line.starts_with("Pairwise Ciphers")) {
+        std::string_view ciphers = line.substr(line.find(':') + 1);
+        if (ciphers.find("CCMP") != std::string_view::npos)
+            cell.record[kCipherMode] = "AES";
+        else if (ciphers.find("TKIP") != std::string_view::npos)
+            cell.record[kCipherMode] = "TKIP";
     } else if (line.starts_with("IE:")) {
         if (line.find("WPA2") != std::string_view::npos)
             cell.wpa = "WPA2";
@@ -95,13 +107,51 @@ std::vector<WirelessScanRecord> parse_iwlist_scan(std::string_view output, size_
     return records;
 }
 
-void process_iwlist_scanning(const std::string &command, WirelessScanTable &table)
+namespace {
+std::mutex g_scans_mutex;
+std::map<std::string, std::string> g_scans;  // command -> what its last run printed
+
+std::string scan_output(const std::string &command)
 {
     std::string out;
+    if (run_command_output(command, out) < 0)
+        out.clear();  // a scan that did not run found nothing
+    return out;
+}
+}  // namespace
+
+void update_iwlist_scanning(const std::string &command)
+{
+    std::string out = scan_output(command);
+    std::lock_guard<std::mutex> lock(g_scans_mutex);
+    g_scans[command] = std::move(out);
+}
+
+void process_iwlist_scanning(const std::string &command, WirelessScanTable &table)
+{
     table.records.clear();
     table.last = -1;
-    if (run_command_output(command, out) < 0)
-        return;
+    std::string out;
+    bool kept = false;
+    {
+        std::lock_guard<std::mutex> lock(g_scans_mutex);
+        auto found = g_scans.find(command);
+        if (found != g_scans.end()) {
+            out = found->second;
+            kept = true;
+        }
+    }
+    if (!kept) {
+        out = scan_output(command);
+        std::lock_guard<std::mutex> lock(g_scans_mutex);
+        g_scans[command] = out;
+    }
     table.records = parse_iwlist_scan(out, kWirelessScanMaxRecords);
     table.last = static_cast<int>(table.records.size()) - 1;
+}
+
+void clear_iwlist_scans()
+{
+    std::lock_guard<std::mutex> lock(g_scans_mutex);
+    g_scans.clear();
 }

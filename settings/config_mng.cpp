@@ -6,6 +6,7 @@
 #include "core/http_auth.h"
 #include "platform/link_state.h"
 #include "platform/syslog.h"
+#include "platform/text_match.h"
 #include "platform/timed_io.h"
 #include "settings/account_cgis.h"
 #include "settings/param_cgis.h"
@@ -35,23 +36,6 @@ std::string field(const char *name)
 {
     const char *v = get_cgi(name);
     return v ? v : "";
-}
-
-std::string url_encode(const std::string &text)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
 }
 
 void write_stream(httpd_fd *conn, const char *text)

@@ -15,11 +15,11 @@ namespace camcgi {
 namespace {
 constexpr char kMask[] = "********";
 
-// Request fields that carry a password without a settings key's name: ConfigMng's "paswd" and
-// the text encrypt.cgi hashes.
+// Request fields that carry a password without a settings key's name: ConfigMng's "paswd", the
+// text encrypt.cgi hashes, and the self-test tool's server and proxy passwords.
 bool is_password_field(const std::string &name)
 {
-    return is_password_key(name) || name == "paswd" || name == "String";
+    return is_password_key(name) || name == "paswd" || name == "String" || name == "pass" || name == "proxypass";
 }
 }
 

@@ -40,6 +40,9 @@ set(sources
   profile_rules.cpp
   regex_cache.cpp
   rotation.cpp
+  self_test.cpp
+  self_test_device.cpp
+  self_test_network.cpp
   set_buffers.cpp
   small_cgis.cpp
   stand_ins.cpp

@@ -5,6 +5,7 @@
 #include "platform/sim_log.h"
 
 #include <cstdio>
+#include <string>
 
 namespace camcgi {
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <sys/socket.h>
@@ -291,6 +292,52 @@ TEST_F(CommandRunner, SimulatedScriptedReplies)
     sim_clear_script();
     EXPECT_EQ(run_command_output("openssl req -new", out), 0);
     EXPECT_EQ(out, "");
+}
+
+TEST_F(CommandRunner, SimulatedRepliesMatchedOnWordsAndSecretsMasked)
+{
+    set_command_backend(CommandBackend::simulated);
+    sim_script_words("test_ap -a ftp -s 'my host'", {0, "Success\n", {}});
+    sim_script_words("missing_tool", {-1, "never", {}});
+    std::string out;
+    WatchedRun how;
+    how.secret_words = {4};
+    EXPECT_EQ(run_argv_watched({"test_ap", "-a", "ftp", "-P", "pw", "-s", "my host"}, how, out), 0);
+    EXPECT_EQ(out, "");  // "-P" stands before "-s": the leading words differ
+    how.secret_words = {6};
+    EXPECT_EQ(run_argv_watched({"test_ap", "-a", "ftp", "-s", "my host", "-P", "pw"}, how, out), 0);
+    EXPECT_EQ(out, "Success\n");
+    EXPECT_EQ(run_command_output("test_ap -a ftp -s \"my host\" -x", out), 0);
+    EXPECT_EQ(out, "Success\n");
+    EXPECT_EQ(run_argv({"missing_tool", "x"}, &out), -1);
+    EXPECT_EQ(out, "");
+    std::vector<std::string> recorded = sim_recorded_commands();
+    ASSERT_EQ(recorded.size(), 4u);
+    EXPECT_EQ(recorded[1], "'test_ap' '-a' 'ftp' '-s' 'my host' '-P' '********'");
+    EXPECT_EQ(read_file("/.sim/commands.log").value_or("").find("pw"), std::string::npos);
+}
+
+TEST_F(CommandRunner, RealWatchedRunKillsASilentProgramAndReadsErrorOutputWhenAsked)
+{
+    WatchedRun how;
+    how.silence_ms = 300;
+    std::string out;
+    bool silenced = false;
+    auto start = std::chrono::steady_clock::now();
+    // The child's own child holds the pipe too: the whole group is ended.
+    run_argv_watched({"sh", "-c", "echo first; sleep 30 & wait"}, how, out, &silenced);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(silenced);
+    EXPECT_EQ(out, "first\n");
+
+    how.silence_ms = 0;
+    EXPECT_EQ(run_argv_watched({"sh", "-c", "echo out; echo err >&2; exit 3"}, how, out, &silenced), 3);
+    EXPECT_FALSE(silenced);
+    EXPECT_EQ(out, "out\n");
+    how.with_stderr = true;
+    EXPECT_EQ(run_argv_watched({"sh", "-c", "echo out; echo err >&2"}, how, out), 0);
+    EXPECT_EQ(out, "out\nerr\n");
+    EXPECT_EQ(run_argv_watched({"/nonexistent/tool"}, how, out), -1);
 }
 
 TEST_F(CommandRunner, ThreadsSimulatedRecordsEveryCommand)

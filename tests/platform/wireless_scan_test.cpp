@@ -33,6 +33,29 @@ TEST(WirelessScan, ReadsEachCellInColumnOrder)
     EXPECT_EQ(records[2], (WirelessScanRecord{"00:1A:2B:3C:4D:03", "", "", "", "WEP", ""}));
 }
 
+TEST(WirelessScan, WpaMethodAndCipherModeOfAWpaNetwork)
+{
+    const char cells[] =
+        "          Cell 01 - Address: 00:1A:2B:3C:4D:01\n"
+        "                    Encryption key:on\n"
+        "                    IE: IEEE 802.11i/WPA2 Version 1\n"
+        "                        Group Cipher : CCMP\n"
+        "                        Pairwise Ciphers (2) : TKIP CCMP\n"
+        "                        Authentication Suites (1) : PSK\n"
+        "          Cell 02 - Address: 00:1A:2B:3C:4D:02\n"
+        "                    Encryption key:on\n"
+        "                    IE: WPA Version 1\n"
+        "                        Pairwise Ciphers (1) : TKIP\n"
+        "                        Authentication Suites (1) : 802.1x\n";
+    auto records = parse_iwlist_scan(cells, kWirelessScanMaxRecords);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0][6], "PSK");
+    EXPECT_EQ(records[0][7], "AES");
+    EXPECT_EQ(records[1][4], "WPA");
+    EXPECT_EQ(records[1][6], "802.1x");
+    EXPECT_EQ(records[1][7], "TKIP");
+}
+
 TEST(WirelessScan, KeepsAtMostTheTablesRoom)
 {
     EXPECT_EQ(parse_iwlist_scan(kTwoCells, 2).size(), 2u);

@@ -20,6 +20,8 @@ TEST(MaskedUrl, PasswordValuesAreMaskedAndEverythingElseKept)
         {"usrgrp.cgi?action=add&user=u&pwd=x", "usrgrp.cgi?action=add&user=u&pwd=********"},
         {"ConfigMng?usr=admin&paswd=x&DNS1=1.2.3.4", "ConfigMng?usr=admin&paswd=********&DNS1=1.2.3.4"},
         {"encrypt.cgi?String=x", "encrypt.cgi?String=********"},
+        {"test.cgi?action=http&pass=x&proxypass=y&passive=1",
+         "test.cgi?action=http&pass=********&proxypass=********&passive=1"},
         {"?Image.I0.Text.String=x", "?Image.I0.Text.String=x"},
         {"?a=b&c=d", "?a=b&c=d"},
         {"", ""},

@@ -34,6 +34,8 @@ set(sources
   pipe_commands_test.cpp
   profile_rules_test.cpp
   rotation_test.cpp
+  self_test_http_test.cpp
+  self_test_test.cpp
   set_buffers_test.cpp
   setparam_inproc_test.cpp
   small_cgis_http_test.cpp

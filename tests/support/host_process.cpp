@@ -19,6 +19,19 @@ using Clock = std::chrono::steady_clock;
 
 HostProcess::HostProcess(std::vector<std::string> extra_args, int timeout_ms)
 {
+    start(std::move(extra_args), timeout_ms);
+}
+
+HostProcess::HostProcess(std::vector<std::string> extra_args, const std::function<void(const TempRoot &)> &prepare,
+                         int timeout_ms)
+{
+    if (prepare)
+        prepare(root_);
+    start(std::move(extra_args), timeout_ms);
+}
+
+void HostProcess::start(std::vector<std::string> extra_args, int timeout_ms)
+{
     std::vector<std::string> args = {CAMCGI_HOST_BINARY, "--root", root_.dir(), "--listen", "127.0.0.1:0",
                                      "--simulate"};
     args.insert(args.end(), extra_args.begin(), extra_args.end());

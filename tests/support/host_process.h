@@ -4,6 +4,7 @@
 #include "tests/support/temp_root.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -14,6 +15,9 @@ class HostProcess {
 public:
     // Starts the host and waits (up to timeout_ms) for its listening line.
     explicit HostProcess(std::vector<std::string> extra_args = {}, int timeout_ms = 15000);
+    // The same, with prepare given the fresh root before the host starts (files it reads at start).
+    HostProcess(std::vector<std::string> extra_args, const std::function<void(const TempRoot &)> &prepare,
+                int timeout_ms = 15000);
     ~HostProcess();  // stops it if it still runs
     HostProcess(const HostProcess &) = delete;
     HostProcess &operator=(const HostProcess &) = delete;
@@ -32,6 +36,7 @@ public:
     int kill_hard();
 
 private:
+    void start(std::vector<std::string> extra_args, int timeout_ms);
     int wait_exit(int timeout_ms);
     void finish_output();
 
