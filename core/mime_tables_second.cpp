@@ -16,6 +16,7 @@
 #include "kirop/login_cgis.h"
 #include "settings/account_cgis.h"
 #include "settings/param_cgis.h"
+#include "storage/recording_cgis.h"
 
 #include <iterator>
 
@@ -157,8 +158,8 @@ const MimeRowData kKiropRows[] = {
     {"**exportcsrd.cgi**", nullptr, "text/plain", false, NOT_BUILT(exportcsr_cgi_in), NOT_BUILT(exportcsr_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**sslcertificated.cgi**", nullptr, "text/html", false, NOT_BUILT(sslcertificate_cgi_in), NOT_BUILT(sslcertificate_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**8021xconfigd.cgi**", nullptr, "text/html", true, NOT_BUILT(IEEE8021Xconfig_cgi_in), NOT_BUILT(IEEE8021Xconfig_cgi_out), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
-    {"**mountd.cgi**", nullptr, "text/html", true, NOT_BUILT(mount_cgi_in), NOT_BUILT(mount_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"**listd.cgi**", nullptr, "text/xml", true, NOT_BUILT(list_cgi_in), NOT_BUILT(list_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**mountd.cgi**", nullptr, "text/html", true, mount_cgi_in, mount_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**listd.cgi**", nullptr, "text/xml", true, list_cgi_in, list_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**factorydefaultd.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SysResetWihtoutNetworkCGIIn), NOT_BUILT(g_S_SysResetWithoutNetworkCGIOut), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
     {"**backupd.cgi**", nullptr, "application/octet-stream", false, NOT_BUILT(backup_cgi_in), NOT_BUILT(backup_cgi_out), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
     {"**restorefiled.cgi**", nullptr, "text/plain", true, NOT_BUILT(restorefile_cgi_in), NOT_BUILT(restorefile_cgi_out), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},

@@ -3,5 +3,7 @@ set(sources
   folder_list_http_test.cpp
   networkshare_http_test.cpp
   networkshare_test.cpp
+  playback_http_test.cpp
+  recording_lists_http_test.cpp
   sd_control_test.cpp
 )
