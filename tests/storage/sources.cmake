@@ -4,6 +4,7 @@ set(sources
   networkshare_http_test.cpp
   networkshare_test.cpp
   playback_http_test.cpp
+  recording_cgis_http_test.cpp
   recording_lists_http_test.cpp
   sd_control_test.cpp
 )
