@@ -15,7 +15,11 @@
 #include "kirop/info_cgis.h"
 #include "kirop/login_cgis.h"
 #include "settings/account_cgis.h"
+#include "settings/backup_restore.h"
+#include "settings/certificates.h"
+#include "settings/maintenance_cgis.h"
 #include "settings/param_cgis.h"
+#include "settings/vpn_8021x.h"
 #include "storage/recording_cgis.h"
 
 #include <iterator>
@@ -153,21 +157,21 @@ const MimeRowData kKiropRows[] = {
     {"**querylogind.cgi**", nullptr, "text/plain", true, querylogin_cgi_in, querylogin_cgi_out, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
     {"**querywebinfo.cgi**", nullptr, "text/plain", true, g_F_n_QueryWebInfoCGIIn, g_S_QueryWebInfoCGIOut, nullptr, 0, 0},
     {"**testd.cgi**", nullptr, "application/x-javascript", true, NOT_BUILT(test_cgi_in), NOT_BUILT(test_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"**sslcertd.cgi**", nullptr, "text/html", true, NOT_BUILT(sslcert_cgi_in), NOT_BUILT(sslcert_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"**exportcertd.cgi**", nullptr, "text/plain", false, NOT_BUILT(exportcert_cgi_in), NOT_BUILT(exportcert_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"**exportcsrd.cgi**", nullptr, "text/plain", false, NOT_BUILT(exportcsr_cgi_in), NOT_BUILT(exportcsr_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"**sslcertificated.cgi**", nullptr, "text/html", false, NOT_BUILT(sslcertificate_cgi_in), NOT_BUILT(sslcertificate_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"**8021xconfigd.cgi**", nullptr, "text/html", true, NOT_BUILT(IEEE8021Xconfig_cgi_in), NOT_BUILT(IEEE8021Xconfig_cgi_out), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
+    {"**sslcertd.cgi**", nullptr, "text/html", true, sslcert_cgi_in, sslcert_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**exportcertd.cgi**", nullptr, "text/plain", false, exportcert_cgi_in, exportcert_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**exportcsrd.cgi**", nullptr, "text/plain", false, exportcsr_cgi_in, exportcsr_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**sslcertificated.cgi**", nullptr, "text/html", false, sslcertificate_cgi_in, sslcertificate_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**8021xconfigd.cgi**", nullptr, "text/html", true, IEEE8021Xconfig_cgi_in, IEEE8021Xconfig_cgi_out, g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
     {"**mountd.cgi**", nullptr, "text/html", true, mount_cgi_in, mount_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**listd.cgi**", nullptr, "text/xml", true, list_cgi_in, list_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**factorydefaultd.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SysResetWihtoutNetworkCGIIn), NOT_BUILT(g_S_SysResetWithoutNetworkCGIOut), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
-    {"**backupd.cgi**", nullptr, "application/octet-stream", false, NOT_BUILT(backup_cgi_in), NOT_BUILT(backup_cgi_out), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
-    {"**restorefiled.cgi**", nullptr, "text/plain", true, NOT_BUILT(restorefile_cgi_in), NOT_BUILT(restorefile_cgi_out), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
-    {"**systemlogd.cgi**", nullptr, "text/plain", true, NOT_BUILT(systemlog_cgi_in), NOT_BUILT(systemlog_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**backupd.cgi**", nullptr, "application/octet-stream", false, backup_cgi_in, backup_cgi_out, g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
+    {"**restorefiled.cgi**", nullptr, "text/plain", true, restorefile_cgi_in, restorefile_cgi_out, g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
+    {"**systemlogd.cgi**", nullptr, "text/plain", true, systemlog_cgi_in, systemlog_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**toserverd.cgi**", nullptr, nullptr, false, NOT_BUILT(transmit_cgi_in), nullptr, nullptr, 0, 0},
     {"**eventhtmldatad.cgi**", nullptr, "text/html", false, NOT_BUILT(eventhtmldata_cgi_in), nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**notifyhtml.cgi**", nullptr, "text/html", true, NOT_BUILT(g_F_n_NotifyHTMLCGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"**systemlogdownloadd.cgi**", nullptr, "application/octet-stream", true, NOT_BUILT(systemlogdownload_cgi_in), NOT_BUILT(systemlogdownload_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**systemlogdownloadd.cgi**", nullptr, "application/octet-stream", true, systemlogdownload_cgi_in, systemlogdownload_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"common/authentication.cgi**", nullptr, "text/plain", true, g_F_n_AuthenticationCGIIn, g_F_n_AuthenticationCGIOut, nullptr, 0, 0},
     {"config/keepalive.cgi**", nullptr, "text/plain", true, g_F_n_KeepaliveCGIIn, g_S_KeepaliveSetupCGIOut, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
     {"common/info.cgi**", nullptr, "text/plain", true, g_F_n_InfoCGIIn, g_S_InfoCGIOut, nullptr, 0, 0},

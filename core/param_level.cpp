@@ -147,6 +147,8 @@ std::optional<uint32_t> list_level(const std::string &group)
     uint32_t level = 0;
     bool found = false;
     for (const ParamSchemaRow *r = variables; r && r->group && level < kAdmin; ++r) {
+        if (r->get_level == kNever)
+            continue;  // a key no one reads is never listed, so it asks no level of a listing
         std::string key = schema_key(*r);
         for (int i = 0; i < groups->count; ++i)
             if (groups->tokens[i] && begins_nocase(key, groups->tokens[i])) {

@@ -7,6 +7,7 @@
 #include "host/simulated_camera.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "sim/camera_tools.h"
 #include "sim/streaming_daemon.h"
 
 #include <csignal>
@@ -64,9 +65,11 @@ int main(int argc, char **argv)
     if (!platform_start(platform, &error))
         return fail("platform start failed: " + error, 1);
     SimStreamingDaemon streaming_daemon;
+    SimCameraTools camera_tools;
     if (opt.simulate) {
         script_simulated_camera(CAMCGI_SOURCE_DIR "/sim");
         provide_firmware_test_key(CAMCGI_SOURCE_DIR "/sim");
+        camera_tools.start();
         if (!streaming_daemon.start(&error))
             fprintf(stderr, "camcgi-host: warning: %s\n", error.c_str());
         if (opt.simulated_pipes && !start_simulated_pipes(CAMCGI_SOURCE_DIR "/sim", &error)) {
@@ -77,6 +80,7 @@ int main(int argc, char **argv)
     }
     clock_skip_sleeps(opt.fast_waits);
     if (cgi_lib_init() != 0) {
+        camera_tools.stop();
         streaming_daemon.stop();
         stop_simulated_pipes();
         platform_stop();
@@ -109,6 +113,7 @@ int main(int argc, char **argv)
         server.close();
     }
     cgi_lib_uninit();
+    camera_tools.stop();
     streaming_daemon.stop();
     stop_simulated_pipes();
     platform_stop();

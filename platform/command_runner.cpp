@@ -34,8 +34,10 @@ std::string parent_dir(const std::string &path)
     return path.substr(0, slash);
 }
 
+std::vector<std::pair<std::string, SimCommandPlayer>> g_players;
+
 // Answers a command line without running it.
-int sim_run(const std::string &line, std::string *out)
+int sim_answer(const std::string &line, std::string *out)
 {
     std::unique_lock<std::mutex> lock(g_sim_mutex);
     sim_record(g_recorded, line);
@@ -84,6 +86,21 @@ int sim_run(const std::string &line, std::string *out)
     if (out)
         *out = reply->output;
     return reply->exit_code;
+}
+
+int sim_run(const std::string &line, std::string *out)
+{
+    int code = sim_answer(line, out);
+    std::vector<SimCommandPlayer> players;
+    {
+        std::lock_guard<std::mutex> lock(g_sim_mutex);
+        for (const auto &[prefix, player] : g_players)
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                players.push_back(player);
+    }
+    for (const SimCommandPlayer &player : players)
+        player(line);
+    return code;
 }
 
 // ---- real backend ----
@@ -271,6 +288,18 @@ void sim_script_command(const std::string &prefix, const SimCommandReply &reply)
         }
     }
     g_script.emplace_back(prefix, reply);
+}
+
+void sim_play_command(const std::string &prefix, SimCommandPlayer player)
+{
+    std::lock_guard<std::mutex> lock(g_sim_mutex);
+    g_players.emplace_back(prefix, std::move(player));
+}
+
+void sim_clear_players()
+{
+    std::lock_guard<std::mutex> lock(g_sim_mutex);
+    g_players.clear();
 }
 
 void sim_clear_script()

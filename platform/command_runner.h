@@ -27,6 +27,11 @@ struct SimCommandReply {
     std::vector<std::pair<std::string, std::string>> files;  // system path, content written by the command
 };
 void sim_script_command(const std::string &prefix, const SimCommandReply &reply);
+// A player of one of the camera's programs: called with every recorded line that starts with
+// prefix, after its scripted answer, on the caller's thread and outside the runner's lock.
+using SimCommandPlayer = std::function<void(const std::string &line)>;
+void sim_play_command(const std::string &prefix, SimCommandPlayer player);
+void sim_clear_players();
 void sim_clear_script();
 // A program of the simulated camera: answers every line whose first shell word is its name,
 // given the line's words; it may act on files under the root. Hooks come before the script.

@@ -80,16 +80,28 @@ std::string b64_encode(std::string_view data)
     return out;
 }
 
-std::string hmac_md5(std::string_view key, std::string_view data)
+namespace {
+std::string hmac(const EVP_MD *digest, std::string_view key, std::string_view data)
 {
     static const unsigned char empty = 0;
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int md_len = 0;
     const unsigned char *k = key.empty() ? &empty : reinterpret_cast<const unsigned char *>(key.data());
     const unsigned char *d = data.empty() ? &empty : reinterpret_cast<const unsigned char *>(data.data());
-    if (key.size() > INT_MAX || !HMAC(EVP_md5(), k, static_cast<int>(key.size()), d, data.size(), md, &md_len))
+    if (key.size() > INT_MAX || !HMAC(digest, k, static_cast<int>(key.size()), d, data.size(), md, &md_len))
         return {};
     return std::string(reinterpret_cast<const char *>(md), md_len);
+}
+}  // namespace
+
+std::string hmac_md5(std::string_view key, std::string_view data)
+{
+    return hmac(EVP_md5(), key, data);
+}
+
+std::string hmac_sha256(std::string_view key, std::string_view data)
+{
+    return hmac(EVP_sha256(), key, data);
 }
 
 extern "C" void g_S_lradHmacMd5(const unsigned char *data, int data_len, const unsigned char *key, int key_len,
@@ -116,6 +128,17 @@ std::string to_hex(std::string_view bytes)
         out += digits[c & 0x0f];
     }
     return out;
+}
+
+int hex_digit_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 bool random_bytes(void *buf, size_t len)

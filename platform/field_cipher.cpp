@@ -70,17 +70,6 @@ void permute(unsigned char *state, const std::array<unsigned char, 16> &table)
         state[i] = old[table[i]];
 }
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Key bytes of a key text, or nullopt when the text is too long, not hexadecimal or empty.
 std::optional<std::string> decode_key(std::string_view key_hex)
 {
@@ -137,7 +126,7 @@ std::optional<std::string> field_cipher_hex_decode(std::string_view hex)
     std::string out;
     out.reserve(hex.size() / 2);
     for (size_t i = 0; i < hex.size(); i += 2) {
-        int hi = hex_value(hex[i]), lo = hex_value(hex[i + 1]);
+        int hi = hex_digit_value(hex[i]), lo = hex_digit_value(hex[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out.push_back(static_cast<char>(hi * 16 + lo));

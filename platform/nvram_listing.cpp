@@ -11,14 +11,27 @@
 
 namespace {
 
+constexpr uint32_t kNeverShown = 0x11111111;
+
+// Keys whose schema row no one may read (keys and pass phrases the system keeps): never listed.
+std::vector<std::string> unlisted_keys()
+{
+    std::vector<std::string> keys;
+    for (const ParamSchemaRow *r = variables; r && r->group; ++r)
+        if (r->get_level == kNeverShown)
+            keys.push_back(r->name ? std::string(r->group) + "." + r->name : std::string(r->group));
+    return keys;
+}
+
 std::string listing(const char *group, const char *cipher_key)
 {
     std::string groups = group ? group : "";
     std::string text;
+    const std::vector<std::string> unlisted = unlisted_keys();
     StoreState &s = store();
     std::lock_guard<std::mutex> lock(s.mutex);
     for_each_locked(s, [&](const std::string &key, const std::string &value) {
-        if (!key_in_groups(key, groups))
+        if (!key_in_groups(key, groups) || std::find(unlisted.begin(), unlisted.end(), key) != unlisted.end())
             return;
         text += key;
         text += '=';

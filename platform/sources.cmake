@@ -1,8 +1,11 @@
 # Sources of platform/, one a line in alphabetical order.
 set(sources
   account_validators.cpp
+  admin_tools.cpp
   avhs_handoff.cpp
+  backup_cipher.cpp
   brand_record.cpp
+  certificates.cpp
   clock.cpp
   command_runner.cpp
   connection.cpp
@@ -22,14 +25,17 @@ set(sources
   nvram_profile.cpp
   nvram_schema.cpp
   nvram_store.cpp
+  openvpn_config.cpp
   path_root.cpp
   platform.cpp
+  private_files.cpp
   profile_library.cpp
   reboot.cpp
   sensor_mode.cpp
   sim_log.cpp
   storage_media.cpp
   syslog.cpp
+  system_time.cpp
   text_match.cpp
   timed_io.cpp
   utc_time.cpp

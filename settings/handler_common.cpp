@@ -28,12 +28,23 @@ int firmware_major()
     return std::atoi(nvram_safe_get("Properties.Firmware.SoftwareVersion").c_str());
 }
 
+namespace {
+// "[l]um" matches "lum" but not the pipeline's own line, which holds the brackets.
+std::string own_line_excluded(const char *word)
+{
+    return std::string("'[") + word[0] + "]" + (word + 1) + "'";
+}
+}  // namespace
+
 int kill_processes_matching(const char *first, const char *second)
 {
-    // "[l]um" matches "lum" but not the pipeline's own line, which holds the brackets.
-    auto pattern = [](const char *word) { return std::string("'[") + word[0] + "]" + (word + 1) + "'"; };
-    return run_command("kill -9 $(ps -w | grep " + pattern(first) + " | grep " + pattern(second) +
+    return run_command("kill -9 $(ps -w | grep " + own_line_excluded(first) + " | grep " + own_line_excluded(second) +
                        " | awk '{print $1}')");
+}
+
+int kill_processes_matching(const char *word)
+{
+    return run_command("kill -9 $(ps -w | grep " + own_line_excluded(word) + " | awk '{print $1}')");
 }
 
 }  // namespace camcgi

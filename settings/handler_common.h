@@ -18,4 +18,5 @@ int firmware_major();
 // Kills (signal 9) every process whose "ps -w" line holds both words, through one shell pipeline
 // that waits for the kill. The words are the system's own, never outside input.
 int kill_processes_matching(const char *first, const char *second);
+int kill_processes_matching(const char *word);  // lines that hold word
 }  // namespace camcgi

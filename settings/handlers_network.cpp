@@ -8,6 +8,7 @@
 #include "platform/link_state.h"
 #include "platform/message.h"
 #include "platform/nvram.h"
+#include "platform/openvpn_config.h"
 #include "platform/reboot.h"
 #include "platform/syslog.h"
 #include "settings/applier_text.h"

@@ -2,11 +2,14 @@
 set(sources
   account_cgis.cpp
   accounts.cpp
+  admin_replies.cpp
   applier_table.cpp
   appliers_image.cpp
   appliers_network.cpp
   appliers_recording.cpp
   appliers_stream.cpp
+  backup_restore.cpp
+  certificates.cpp
   change_handler_table.cpp
   config_mng.cpp
   default_stream.cpp
@@ -23,7 +26,9 @@ set(sources
   handlers_services.cpp
   handlers_stream.cpp
   image_validators.cpp
+  ip_filter.cpp
   listing_rights.cpp
+  maintenance_cgis.cpp
   onvif_profiles.cpp
   page_reload.cpp
   param_cgis.cpp
@@ -36,6 +41,8 @@ set(sources
   regex_cache.cpp
   rotation.cpp
   set_buffers.cpp
+  small_cgis.cpp
   stand_ins.cpp
   stream_handoff.cpp
+  vpn_8021x.cpp
 )

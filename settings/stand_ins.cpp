@@ -39,9 +39,13 @@ int generate_pass_from_mac(void)
     return 0;
 }
 
-int g_S_GenerateOpenVPNConfig(void)
+int message_retrieve(int, FILE *stream)
 {
-    not_built("g_S_GenerateOpenVPNConfig");
+    not_built("message_retrieve");  // no viewer count or message is kept yet
+    if (stream) {
+        std::fputs("VIEWER=0\nINFO=0:\n", stream);
+        std::fflush(stream);
+    }
     return 0;
 }
 

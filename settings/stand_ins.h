@@ -22,8 +22,8 @@ int g_F_n_CheckHi3519FecResolution(void);
 int g_F_n_SetFisheyeDefault(void);
 // The MAC-derived account: its password made from the MAC address.
 int generate_pass_from_mac(void);
-// OpenVPN files: writes the VPN client configuration.
-int g_S_GenerateOpenVPNConfig(void);
+// Live streams: writes the viewer count and the current viewer message to the stream.
+int message_retrieve(int fd, FILE *stream);
 }
 
 // The stand-ins called so far, in order ("name", or "name key value" for the dewarp checks),

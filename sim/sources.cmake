@@ -1,4 +1,5 @@
 # Sources of sim/, one a line in alphabetical order.
 set(sources
+  camera_tools.cpp
   streaming_daemon.cpp
 )

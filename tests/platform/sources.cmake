@@ -1,6 +1,7 @@
 # Sources of tests/platform/, one a line in alphabetical order.
 set(sources
   account_validators_test.cpp
+  backup_cipher_test.cpp
   clock_test.cpp
   command_runner_test.cpp
   crypto_test.cpp
@@ -8,6 +9,7 @@ set(sources
   fifo_message_test.cpp
   files_test.cpp
   firmware_package_test.cpp
+  ip_checks_test.cpp
   nvram_format_test.cpp
   nvram_schema_test.cpp
   nvram_test.cpp

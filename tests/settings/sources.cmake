@@ -6,6 +6,8 @@ set(sources
   appliers_network_test.cpp
   appliers_recording_test.cpp
   appliers_stream_test.cpp
+  backup_restore_http_test.cpp
+  certificates_http_test.cpp
   change_tags_test.cpp
   default_stream_test.cpp
   dynamic_params_test.cpp
@@ -19,6 +21,8 @@ set(sources
   handlers_setparam_test.cpp
   handlers_stream_test.cpp
   image_http_test.cpp
+  ip_filter_http_test.cpp
+  maintenance_http_test.cpp
   onvif_profiles_test.cpp
   page_http_test.cpp
   page_reload_test.cpp
@@ -32,5 +36,7 @@ set(sources
   rotation_test.cpp
   set_buffers_test.cpp
   setparam_inproc_test.cpp
+  small_cgis_http_test.cpp
   stream_http_test.cpp
+  vpn_8021x_http_test.cpp
 )

@@ -186,7 +186,9 @@ TEST_F(NetworkShare, StatusUnmountsAShareTheFilterNowRefuses)
     serve("cam\npw\n");
     networkshare_control("mount");
     ASSERT_EQ(status(), "Online");
-    set({{"Network.Filter.Enabled", "yes"}, {"Network.Filter.Input.AcceptAddresses", "nas"}});
+    set({{"Network.Filter.Enabled", "yes"},
+         {"Network.Filter.Input.Policy", "deny"},  // the schema's default policy allows every address
+         {"Network.Filter.Input.AcceptAddresses", "nas"}});
     sim_clear_recorded();
     networkshare_control("status");
     EXPECT_EQ(commands(), Lines{kUmount});
