@@ -1,5 +1,6 @@
 # Sources of tests/storage/, one a line in alphabetical order.
 set(sources
+  disk_status_test.cpp
   folder_list_http_test.cpp
   networkshare_http_test.cpp
   networkshare_test.cpp
