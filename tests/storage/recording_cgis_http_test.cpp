@@ -110,7 +110,7 @@ TEST_F(StorageCgis, FormatRunsTheCommandsInOrderWithTheStreamPausedAndRestarted)
               (Lines{"killall -9 chk_sdstorage", "/scripts/DeletePartition.sh '/dev/mmcblk0'",
                      "sh /scripts/Partition.sh '/dev/mmcblk0'", "/bin/mke2fs -v -j -F '/dev/mmcblk0p1'",
                      "/bin/tune2fs -c 0 -l -i 0 '/dev/mmcblk0p1'", "chk_sdstorage&"}));
-    EXPECT_EQ(log_lines("messages.log", "/tmp/stream "), (Lines{"/tmp/stream pause", "/tmp/stream run"}));
+    EXPECT_EQ(log_lines_once("messages.log", "/tmp/stream ", 2), (Lines{"/tmp/stream pause", "/tmp/stream run"}));
 }
 
 TEST_F(StorageCgis, RemoveDeletesOnlyWholeRecordingNames)
@@ -188,7 +188,8 @@ TEST_F(ContinuousRecording, RestartDeletesTheRecordingFolderAndWritesTheMarkerAg
     EXPECT_FALSE(exists("/mnt/sd/cont"));
     EXPECT_TRUE(exists("/mnt/sd/keep.txt"));
     EXPECT_EQ(text("/tmp/venc_info/ContinuousRecording"), " ");
-    EXPECT_EQ(log_lines("messages.log", "/tmp/stream "), (Lines{"/tmp/stream reconfig_rec", "/tmp/stream reconfig_rec"}));
+    EXPECT_EQ(log_lines_once("messages.log", "/tmp/stream ", 2),
+              (Lines{"/tmp/stream reconfig_rec", "/tmp/stream reconfig_rec"}));
     EXPECT_EQ(log_lines("commands.log"), Lines{});  // deleted natively
 }
 

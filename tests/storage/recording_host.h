@@ -3,6 +3,7 @@
 #pragma once
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,14 @@ protected:
             if (line.rfind(prefix, 0) == 0)
                 lines.push_back(line);
         return lines;
+    }
+
+    // The lines of a log the simulated camera writes on its own thread, once it holds count of
+    // them (or what it holds after the wait).
+    std::vector<std::string> log_lines_once(const std::string &log, const std::string &prefix, size_t count) const
+    {
+        wait_until([&] { return log_lines(log, prefix).size() >= count; });
+        return log_lines(log, prefix);
     }
 
     HostProcess host;
