@@ -1,184 +1,82 @@
-// Measures the row search of the dispatcher and the parsing of a long query.
+// The dispatcher's row search over the first flavour's CGI table as the host runs it: a pass
+// with the rows' own patterns, then one with their alternatives, for paths that match no row
+// (every row is looked at) and for paths that some row takes. The walk with match() beside it.
 #include "camcgi/httpd.h"
+#include "core/mime_tables_second.h"
+#include "core/row_search.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
-#include <vector>
+
+using namespace camcgi;
 
 namespace {
-// The CGI and file patterns of the first flavour's CGI table, in table order.
-const char *const kPatterns[] = {
-    "**folderlist.cgi**",
-    "**recordlist.cgi**",
-    "**setosd.cgi**",
-    "**test.cgi**",
-    "**queryptzlogin.cgi**",
-    "**input.cgi**",
-    "**output.cgi**",
-    "**virtualinput.cgi**",
-    "**serverreport.cgi**",
-    "**connectionlog.cgi**",
-    "**systemlog.cgi**",
-    "**systemlogdownload.cgi**",
-    "**ipfilter.cgi**",
-    "**cmd.cgi**",
-    "**time.cgi**",
-    "**port.cgi**",
-    "**listcontinuous.cgi**",
-    "**recoverrecordinglist.cgi**",
-    "**list.cgi**",
-    "**playcontinuousmp4.cgi**",
-    "**playcontinuous.cgi**",
-    "**playmp4.cgi**",
-    "**play.cgi**",
-    "**removecontinuous.cgi**",
-    "**remove.cgi**",
-    "**mount.cgi**",
-    "**format.cgi**",
-    "**image_default.cgi**",
-    "**restartcontinuous.cgi**",
-    "**iscsi.cgi**",
-    "**wps.cgi**",
-    "**trigger.cgi**",
-    "**eventdetectiondata.cgi**",
-    "**sslcertificate.cgi**",
-    "**exportcert.cgi**",
-    "**exportcsr.cgi**",
-    "**sslcert.cgi**",
-    "**uploadaudio.cgi**",
-    "**uploadfile.cgi**",
-    "**sm.srv**",
-    "**autoupdate.cgi**",
-    "**openvpnconfig.cgi**",
-    "**8021xconfig.cgi**",
-    "**innerusrgrp.cgi**",
-    "**usrgrp.cgi**",
-    "**hardfactorydefault.cgi**",
-    "**factorydefault.cgi**",
-    "**backup.cgi**",
-    "**restore.cgi**",
-    "**restorefile.cgi**",
-    "**reqfwupgrade.cgi**",
-    "**firmwareupgrade.cgi**",
-    "**reboot.cgi**",
-    "**bind.cgi**",
-    "**message.cgi**",
-    "**playwav.cgi**",
-    "**initialusrgrp.cgi**",
-    "**changehttpport.cgi**",
-    "**toserver.cgi**",
-    "**ctrlserveraudioout.cgi**",
-    "**gettime.cgi**",
-    "**eventhtmldata.cgi**",
-    "js/jquery-1.10.2.min.map",
-    "**.ts",
-    "**.m3u8",
-    "**.dmg",
-    "**.exe",
-    "**.cab",
-    "**.lpk",
-    "**.css",
-    "**.gif",
-    "**.jpg",
-    "**.png",
-    "**.js",
-    "**.txt",
-    "**ConfigMng",
-    "**version.shtml",
-    "**innerconfigptz.cgi**",
-    "**getparam.cgi**",
-    "**innerconfig.cgi**",
-    "**config.cgi**",
-    "**onvif.cgi**",
-    "**userdeftext.cgi**",
-    "**setparam.cgi**",
-    "**configptz.cgi**",
-    "**ptz.cgi**",
-    "**fisheyectrl.cgi**",
-    "**ptzupdate.cgi**",
-    "**ptzadmin.cgi**",
-    "**ptzparam.cgi**",
-    "**ptzqueue.cgi**",
-    "**ptzdc.cgi**",
-    "**overlayimage.cgi**",
-    "**querylogin.cgi**",
-    "**resolution.cgi**",
-    "**videostatus.cgi**",
-    "**pemurivadefault.cgi**",
-    "**kvd.cgi**",
-    "**image.jpg**",
-    "**image.cgi**",
-    "**video.mjpg**",
-    "**stream.cgi**",
-    "**jpegvideo.cgi**",
-    "**video.cgi**",
-    "**videobase64.cgi**",
-    "**video.sdp**",
-    "**media.sdp**",
-    "**restart_stream.cgi**",
-    "**mpeg4_statistics.cgi**",
-    "**motion.cgi**",
-    "**audiodetection.cgi**",
-    "**facedetection.cgi**",
-    "**vmd.cgi**",
-    "**cameratampering.cgi**",
-    "**crosslinedetection.cgi**",
-    "**objdetection.cgi**",
-    "**modata.cgi**",
-    "**fromserver.cgi**",
-    "**encrypt.cgi**",
-    "/",
-};
-
-// Walks the table as the dispatcher does and returns the index of the first matching row.
-int find(const char *text)
+// A path of about n characters that no row of the CGI table takes: folders, then a page name.
+std::string path_of_length(size_t n)
 {
-    int i = 0;
-    for (const char *p : kPatterns) {
-        if (match(p, text))
-            return i;
-        ++i;
-    }
-    return -1;
+    std::string path = n >= 24 ? "cgi-bin/" : "";
+    const char *folders[] = {"admin/", "settings/", "network/", "layout/", "images/"};
+    for (size_t i = 0; path.size() + 16 < n; ++i)
+        path += folders[i % 5];
+    path += "page.html";
+    while (path.size() < n)
+        path.insert(path.size() - 5, "x");
+    return path;
 }
 
-void BM_MatchFirstRow(benchmark::State &state)
+void two_passes(benchmark::State &state, MimeHandlerRow *(*find)(MimeHandlerRow *, const char *, int),
+                const std::string &path)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(find("cgi-bin/folderlist.cgi"));
-}
-BENCHMARK(BM_MatchFirstRow);
-
-void BM_MatchLastRow(benchmark::State &state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(find("index.html"));  // "/" is last and nothing before it matches
-}
-BENCHMARK(BM_MatchLastRow);
-
-void BM_MatchStaticFile(benchmark::State &state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(find("js/lib/jquery.ui.widget.min.js"));
-}
-BENCHMARK(BM_MatchStaticFile);
-
-void BM_InitCgiLongQuery(benchmark::State &state)
-{
-    std::string query;
-    for (int i = 0; query.size() < 9999; ++i)
-        query += "Image.I0.Text" + std::to_string(i) + "=value%20" + std::to_string(i) + "&";
-    query.resize(9999);
-    std::vector<char> buf(query.size() + 1);
     for (auto _ : state) {
-        std::copy(query.begin(), query.end(), buf.begin());
-        buf.back() = '\0';
-        init_cgi(buf.data());
-        benchmark::DoNotOptimize(get_cgi("Image.I0.Text7"));
-        init_cgi(nullptr);
+        MimeHandlerRow *row = find(mime_handlers, path.c_str(), 0);
+        if (!row)
+            row = find(mime_handlers, path.c_str(), 1);
+        benchmark::DoNotOptimize(row);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 9999);
+    state.SetLabel(std::to_string(path.size()) + " characters");
 }
-BENCHMARK(BM_InitCgiLongQuery);
+
+void BM_RowSearchNoRow(benchmark::State &state)
+{
+    two_passes(state, find_table_row, path_of_length(static_cast<size_t>(state.range(0))));
+    if (const RowSearch *search = prepared_row_search(mime_handlers))
+        state.counters["prepared_bytes"] = static_cast<double>(search->footprint());
+    size_t all = 0;
+    for (const MimeHandlerRow *table : {mime_web_handlers, mime_handlers, vg_tMimeBraskWebHandlers, vg_tMimeKiropHandlers})
+        if (const RowSearch *search = prepared_row_search(table))
+            all += search->footprint();
+    state.counters["all_tables_bytes"] = static_cast<double>(all);
 }
+BENCHMARK(BM_RowSearchNoRow)->Arg(10)->Arg(64)->Arg(255);
+
+void BM_WalkNoRow(benchmark::State &state)
+{
+    two_passes(state, walk_table_row, path_of_length(static_cast<size_t>(state.range(0))));
+}
+BENCHMARK(BM_WalkNoRow)->Arg(10)->Arg(64)->Arg(255);
+
+const char *const kTaken[] = {"cgi-bin/folderlist.cgi", "js/lib/jquery.ui.widget.min.js", "cgi-bin/param.cgi", "/"};
+
+void BM_RowSearchTaken(benchmark::State &state)
+{
+    two_passes(state, find_table_row, kTaken[state.range(0)]);
+    state.SetLabel(kTaken[state.range(0)]);
+}
+BENCHMARK(BM_RowSearchTaken)->DenseRange(0, 3);
+
+void BM_WalkTaken(benchmark::State &state)
+{
+    two_passes(state, walk_table_row, kTaken[state.range(0)]);
+    state.SetLabel(kTaken[state.range(0)]);
+}
+BENCHMARK(BM_WalkTaken)->DenseRange(0, 3);
+
+// One match() call of a typical row, for scale.
+void BM_MatchOneRow(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(match("**folderlist.cgi**", "cgi-bin/admin/settings/page.html"));
+}
+BENCHMARK(BM_MatchOneRow);
+}  // namespace

@@ -1,6 +1,7 @@
 // Measures the parameter CGIs through the dispatcher on a simulated camera: a full listing of
 // every group, and a set of 50 keys through the whole pipeline (validation, appliers, store,
 // page marks and rendering, change handlers).
+#include "bench/bench_camera.h"
 #include "camcgi/httpd.h"
 #include "platform/nvram.h"
 #include "platform/platform.h"
@@ -58,21 +59,13 @@ static_assert(std::size(kFiftyKeys) == 50);
 
 // One simulated camera for the whole run, removed at exit.
 struct Camera {
-    std::string root;
+    bench::Camera platform{std::map<std::string, std::string>{{"Properties.DynamicParam.MaxEvent", std::to_string(kInstances)}}};
     int fds[2] = {-1, -1};
     httpd_fd conn{};
 
     Camera()
     {
-        char tmpl[] = "/tmp/camcgi-bench-XXXXXX";
-        if (!mkdtemp(tmpl))
-            std::abort();
-        root = tmpl;
-        PlatformOptions options;
-        options.root = root;
-        options.simulate = true;
-        options.settings = {{"Properties.DynamicParam.MaxEvent", std::to_string(kInstances)}};
-        if (!platform_start(options) || cgi_lib_init() != 0)
+        if (cgi_lib_init() != 0)
             std::abort();
         for (int i = 0; i < kInstances; ++i)
             for (const char *field : {"Name", "Enabled", "SWInput", "Actions.A0.Protocol"})
@@ -81,13 +74,7 @@ struct Camera {
             std::abort();
         fcntl(fds[1], F_SETFL, O_NONBLOCK);
     }
-    ~Camera()
-    {
-        cgi_lib_uninit();
-        platform_stop();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
+    ~Camera() { cgi_lib_uninit(); }
 
     // A fresh request record on the same connection, as the host hands each request over.
     httpd_fd *request(const std::string &target)

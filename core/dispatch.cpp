@@ -6,8 +6,10 @@
 #include "core/page_path.h"
 #include "core/page_tree.h"
 #include "core/reply_head.h"
+#include "core/row_search.h"
 #include "core/table_fill.h"
 #include "platform/nvram.h"
+#include "platform/timed_io.h"
 
 #include <cstring>
 #include <string>
@@ -17,17 +19,6 @@ namespace camcgi {
 
 namespace {
 constexpr size_t kPathSize = 256;
-
-MimeHandlerRow *find_row(MimeHandlerRow *table, const char *text, int try_alternative)
-{
-    for (MimeHandlerRow *row = table; row->pattern && row->pattern[0]; ++row) {
-        if (match(row->pattern, text))
-            return row;
-        if (try_alternative && row->alt_pattern && match(row->alt_pattern, text))
-            return row;
-    }
-    return nullptr;
-}
 
 bool is_playback_url(const char *url)
 {
@@ -64,16 +55,26 @@ std::string dispatch_output_path(const char *path, const char *match_text)
     return std::string(path, p) + match_text + (p + std::strcspn(p, "?"));
 }
 
-bool file_row_confined(const MimeHandlerRow *row, const char *match_text)
+bool file_row_confined(const MimeHandlerRow *row, const char *match_text, int sock)
 {
     if (row->output != do_file_with_thread)
         return true;
-    return (std::strcmp(match_text, "/") == 0 || page_path_confined(match_text)) && !page_file_refused(match_text);
+    return (std::strcmp(match_text, "/") == 0 || page_path_confined(match_text)) && prepare_row_file(match_text, sock);
 }
 
-bool file_row_missing(const MimeHandlerRow *row, const char *path)
+void send_reply_head(int fd, int status, const char *reason, const char *extra_lines, const char *content_type,
+                     int keep_alive)
 {
-    return row->output == do_file_with_thread && !row_file_opens(path);
+    if (fd < 0)
+        return;
+    ReplyHead head(status, reason, extra_lines, content_type, keep_alive);
+    if (!hold_head_for_row_file(fd, head.data(), head.size()))
+        write_with_timeout(fd, head.data(), static_cast<int>(head.size()), kHeadTimeoutMs);
+}
+
+bool file_row_missing(const MimeHandlerRow *row, int sock)
+{
+    return row->output == do_file_with_thread && row_file_missing(sock);
 }
 
 int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table, httpd_fd *conn,
@@ -92,18 +93,19 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     if (vg_nBRASKCGI < 0)
         vg_nBRASKCGI = strcasecmp(nvram_safe_get("Brand.Brand").c_str(), "Brask") == 0 ? 1 : 0;
     digest_begin_request();
+    RowFileScope row_file;
 
     if (!dispatch_match_text(path, match_text, sizeof match_text))
         return 404;  // no row names a path this long
 
     MimeHandlerRow *table = is_page_path(match_text) ? web_table : cgi_table;
-    MimeHandlerRow *row = find_row(table, match_text, try_alternative);
+    MimeHandlerRow *row = find_table_row(table, match_text, try_alternative);
     if (!row)
         return 404;
     // A row whose handler is not built yet keeps its place, so no later row answers for it.
     if (camcgi::not_built(row->input) || camcgi::not_built(row->output))
         return 404;
-    if (!file_row_confined(row, match_text))
+    if (!file_row_confined(row, match_text, conn->fd))
         return 404;  // answered as for a missing file
 
     if (row->auth &&
@@ -120,17 +122,17 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     }
     if (!row->output)
         return 200;
-    if (file_row_missing(row, path))
+    if (file_row_missing(row, conn->fd))
         return 404;  // said before a head promises the file
 
     gen_httpd_hdr(row, conn, extra_lines, content_type);
     if (is_playback_url(url)) {
         if (conn->range_requested)
-            my_send_headers(conn->fd, 206, "Partial Content", extra_lines, content_type, 1);
+            send_reply_head(conn->fd, 206, "Partial Content", extra_lines, content_type, 1);
         else
-            my_send_headers(conn->fd, 200, "Ok", extra_lines, content_type, 1);
+            send_reply_head(conn->fd, 200, "Ok", extra_lines, content_type, 1);
     } else {
-        my_send_headers(conn->fd, 200, "Ok", extra_lines, content_type, 0);
+        send_reply_head(conn->fd, 200, "Ok", extra_lines, content_type, 0);
     }
     row->output(dispatch_output_path(path, match_text).c_str(), conn);
     return 200;
@@ -143,7 +145,7 @@ int check_page_access(const char *page, const char *url, httpd_fd *conn, const c
     char match_text[kPathSize] = {};
     MimeHandlerRow *row = nullptr;
     if (dispatch_match_text(page, match_text, sizeof match_text))
-        row = find_row(is_page_path(match_text) ? mime_web_handlers : mime_handlers, match_text, 1);
+        row = find_table_row(is_page_path(match_text) ? mime_web_handlers : mime_handlers, match_text, 1);
     // No row serves the name, or it names no file of the page tree: answered as missing.
     if (!row || camcgi::not_built(row->output) || !page_path_confined(match_text) || page_file_refused(match_text)) {
         handle_httpd_response_code(conn, 404);

@@ -5,8 +5,10 @@
 
 #include "core/digest_auth.h"
 #include "core/dispatch.h"
+#include "core/file_sender.h"
 #include "core/mime_tables_second.h"
 #include "core/reply_head.h"
+#include "core/row_search.h"
 #include "core/table_fill.h"
 #include "platform/nvram.h"
 #include "platform/profile_library.h"
@@ -39,6 +41,17 @@ bool contains(const char *text, const char *word)
 MimeHandlerRow *find_row(MimeHandlerRow *table, const char *text, int try_alternative, int &profile)
 {
     profile = 0;
+    if (const RowSearch *search = prepared_row_search(table)) {
+        size_t first = search->find(text, try_alternative != 0);
+        // Only the rows that offer custom URLs can take a text their patterns do not.
+        for (uint16_t i : search->marked_rows()) {
+            if (i >= first)
+                break;
+            if ((profile = g_F_n_Checkvm_sURL(table[i].pattern, text)) > 0)
+                return table + i;
+        }
+        return first < search->rows() ? table + first : nullptr;
+    }
     for (MimeHandlerRow *row = table; row->pattern && row->pattern[0]; ++row) {
         if (match(row->pattern, text))
             return row;
@@ -86,9 +99,16 @@ extern "C" void g_S_InitialSnapshotStatus(httpd_fd * /*conn*/)
         vg_nSnapshotStatus = g_F_n_GetMaxFPSOfProfile(0) == 60 ? 0 : 1;
 }
 
+bool camcgi::offers_custom_urls(const MimeHandlerRow &row)
+{
+    return row.pattern && strcasecmp(row.pattern, "video/mjpg.cgi**") == 0;
+}
+
 extern "C" int g_F_n_Checkvm_sURL(const char *pattern, const char *match_text)
 {
-    if (!pattern || !match_text || strcasecmp(pattern, "video/mjpg.cgi**") != 0)
+    MimeHandlerRow row{};
+    row.pattern = pattern;
+    if (!match_text || !offers_custom_urls(row))
         return 0;
     int profiles = get_max_profile();
     for (int n = 1; n <= profiles; ++n) {
@@ -134,6 +154,7 @@ int dispatch_second_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table
     if (!method)
         method = "";
     digest_begin_request();
+    RowFileScope row_file;
     if (!dispatch_match_text(path, match_text, sizeof match_text))
         return 404;  // no row names a path this long
 
@@ -145,7 +166,7 @@ int dispatch_second_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table
     // A row whose handler is not built yet keeps its place, so no later row answers for it.
     if (camcgi::not_built(row->input) || camcgi::not_built(row->output))
         return 404;
-    if (!file_row_confined(row, match_text))
+    if (!file_row_confined(row, match_text, conn->fd))
         return 404;  // answered as for a missing file
 
     if (row->auth) {
@@ -168,14 +189,14 @@ int dispatch_second_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table
     }
     if (!row->output)
         return 200;
-    if (file_row_missing(row, path))
+    if (file_row_missing(row, conn->fd))
         return 404;  // said before a head promises the file
 
     if (!writes_own_head(row)) {
         g_S_GenHttpdHdr(row, conn, extra_lines, content_type);
         if (conn->uid[0] && contains(row->pattern, ".cgi") && !contains(row->pattern, "querywebinfo.cgi"))
             add_cookie_line(conn, extra_lines);
-        my_send_headers(conn->fd, 200, "Ok", extra_lines, content_type, 0);
+        send_reply_head(conn->fd, 200, "Ok", extra_lines, content_type, 0);
     }
     row->output(dispatch_output_path(path, match_text).c_str(), conn);
     return 200;

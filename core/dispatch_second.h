@@ -32,4 +32,6 @@ std::string uid_cookie_header(const httpd_fd *conn, const char *uid);
 int dispatch_second_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table, httpd_fd *conn,
                             const char *path, const char *url, const char *authorization, int content_length,
                             const char *method, int try_alternative);
+// The row custom MJPEG URLs are offered under ("video/mjpg.cgi**", any case).
+bool offers_custom_urls(const MimeHandlerRow &row);
 }  // namespace camcgi

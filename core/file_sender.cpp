@@ -5,10 +5,13 @@
 
 #include "core/page_path.h"
 #include "core/page_tree.h"
+#include "core/reply_head.h"
+#include "core/sender_threads.h"
 #include "platform/path_root.h"
 #include "platform/timed_io.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -21,6 +24,7 @@
 #include <new>
 #include <string>
 #include <sys/socket.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,23 +50,29 @@ struct DoFileJob {
     uint32_t range_end;
     bool confined;  // a request's file: its real path must stay in the trees
     Origin origin;
+    int file = -1;  // the file, when the request's thread opened it already
+    uint64_t file_size = 0;
+    char head[1024];  // the reply head, when the dispatcher left it to go out with the file
+    size_t head_len = 0;
+    bool kernel_pieces = true;  // whether the kernel may send the pieces after the first
 };
 
+// Senders running: counted without a lock on the way, the lock taken only to wake a waiter.
+std::atomic<int> g_running{0};
 std::mutex g_running_mutex;
 std::condition_variable g_running_idle;
-int g_running = 0;
 
 void sender_started()
 {
-    std::lock_guard<std::mutex> lock(g_running_mutex);
-    ++g_running;
+    g_running.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void sender_ended()
 {
-    std::lock_guard<std::mutex> lock(g_running_mutex);
-    if (--g_running == 0)
+    if (g_running.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::lock_guard<std::mutex> lock(g_running_mutex);  // a waiter is either before its check or waiting
         g_running_idle.notify_all();
+    }
 }
 
 // The path as the system names it: a relative path lies in the page tree.
@@ -77,6 +87,8 @@ std::string named_path(const std::string &file)
 std::string open_path(const std::string &file)
 {
     std::string named = named_path(file);
+    if (file.empty() || file.front() != '/')
+        return named;  // a relative name lies in the page tree already
     struct stat st;
     if (::stat(named.c_str(), &st) == 0 && st.st_size > 0)
         return named;
@@ -103,22 +115,38 @@ bool lies_in(const std::string &real, const std::string &tree)
            (real.size() == tree.size() || real[tree.size()] == '/');
 }
 
-// The page tree links folders of the web root, so a page's real path lies in one of the two.
-bool in_page_or_web_tree(const std::string &real)
+// The real paths of the page tree and the web root, resolved once under each path root: the
+// trees do not move while the library serves from them.
+struct TreeRoots {
+    std::mutex mutex;
+    std::string root;  // the path root they were resolved under
+    std::string page, web;
+};
+
+// Whether a real path lies in the web root, or (with page_tree) in the page tree too: the page
+// tree links folders of the web root, so a page's real path lies in one of the two.
+bool in_trees(const std::string &real, bool page_tree)
 {
-    return lies_in(real, real_path_of(root_path("/tmp/www"))) || lies_in(real, real_path_of(root_path("/www")));
+    static TreeRoots *trees = new TreeRoots;  // lives as long as the process: senders use it to the end
+    std::lock_guard<std::mutex> lock(trees->mutex);
+    if (trees->root != path_root() || trees->page.empty() || trees->web.empty()) {
+        trees->root = path_root();
+        trees->page = real_path_of(root_path("/tmp/www"));
+        trees->web = real_path_of(root_path("/www"));
+    }
+    return lies_in(real, trees->web) || (page_tree && lies_in(real, trees->page));
 }
 
 // Opens a file to send: never through a link in its last component (the page folders are
 // writable by every local user) except the page tree's own links to pages of the read-only web
 // root, only a regular file, and for a request's file only one whose real path stays in the page
-// tree or the web root. -1 with refused set for such a file.
-int open_to_send(const std::string &path, bool confine, bool &refused)
+// tree or the web root. -1 with refused set for such a file; the file's size in *size.
+int open_to_send(const std::string &path, bool confine, bool &refused, uint64_t *size = nullptr)
 {
     refused = false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     bool link = fd < 0 && errno == ELOOP;
-    if (link && confine && lies_in(real_path_of(path), real_path_of(root_path("/www")))) {
+    if (link && confine && in_trees(real_path_of(path), false)) {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a page linked unchanged
         link = false;
     }
@@ -129,25 +157,48 @@ int open_to_send(const std::string &path, bool confine, bool &refused)
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok && confine)
-        ok = in_page_or_web_tree(real_path_of_fd(fd));
+        ok = in_trees(real_path_of_fd(fd), true);
     if (!ok) {
         ::close(fd);
         refused = true;
         return -1;
     }
+    if (size)
+        *size = static_cast<uint64_t>(st.st_size);
     return fd;
 }
 
-// Sends the file's bytes from start; true at the end of the file or when the length is sent.
-bool send_bytes(int sock, int file, uint32_t start, uint32_t end)
+// Writes a reply head left for the sender, within the head's own time-out.
+void write_held_head(DoFileJob &job)
 {
-    struct stat st;
-    bool regular = ::fstat(file, &st) == 0 && S_ISREG(st.st_mode);
-    uint64_t size = regular ? static_cast<uint64_t>(st.st_size) : UINT64_MAX;
+    if (job.head_len > 0)
+        write_with_timeout(job.fd, job.head, static_cast<int>(job.head_len), kHeadTimeoutMs);
+    job.head_len = 0;
+}
+
+// Sends the file's bytes from start (a file of size bytes); true at the end of the file or when
+// the length is sent. A head left for the sender goes out with the first piece.
+bool send_bytes(DoFileJob &job, int file, uint64_t size, uint32_t start, uint32_t end)
+{
     uint64_t left = range_send_length(size, start, end);
     char buf[kPieceSize];
+    bool by_kernel = false;  // the pieces after the first go from the file to the socket directly
     while (left > 0) {
         size_t want = static_cast<size_t>(std::min<uint64_t>(left, kPieceSize));
+        if (by_kernel) {
+            bool ended = false;
+            int sent = send_file_with_timeout(job.fd, file, static_cast<int>(want), kWriteTimeoutMs, &ended);
+            if (sent == -2) {
+                by_kernel = false;  // not for this descriptor: read and write
+                continue;
+            }
+            if (ended)
+                return true;  // the file ended early
+            if (sent < 1)
+                return false;
+            left -= static_cast<uint64_t>(sent);
+            continue;
+        }
         ssize_t n = ::read(file, buf, want);
         if (n < 0 && errno == EINTR)
             continue;
@@ -155,9 +206,24 @@ bool send_bytes(int sock, int file, uint32_t start, uint32_t end)
             return false;
         if (n == 0)
             return true;  // the file ended early
-        if (write_with_timeout(sock, buf, static_cast<int>(n), kWriteTimeoutMs) < 1)
+        int written;
+        if (job.head_len > 0) {
+            write_pair_with_timeout(job.fd, job.head, static_cast<int>(job.head_len), kHeadTimeoutMs, buf,
+                                    static_cast<int>(n), kWriteTimeoutMs, &written);
+            job.head_len = 0;
+        } else {
+            written = write_with_timeout(job.fd, buf, static_cast<int>(n), kWriteTimeoutMs);
+        }
+        if (written < 1)
             return false;
         left -= static_cast<uint64_t>(n);
+        // More pieces to come: the socket (the sender's alone now) stops blocking, so the
+        // kernel can send them straight from the file within each piece's time-out.
+        if (left > 0 && !by_kernel && job.kernel_pieces) {
+            int flags = ::fcntl(job.fd, F_GETFL);
+            by_kernel = flags >= 0 && ::fcntl(job.fd, F_SETFL, flags | O_NONBLOCK) == 0;
+            job.kernel_pieces = false;  // tried once
+        }
     }
     return true;
 }
@@ -188,24 +254,32 @@ void send_job(DoFileJob &job)
         start = job.range_start;
         end = job.range_end;
     }
-    // Whatever a handler wrote through the stream goes out before the file.
+    // Whatever a handler wrote through the stream goes out before the file, after the head.
+    if (job.stream && __fpending(job.stream) > 0)
+        write_held_head(job);
     if (job.stream)
         fflush(job.stream);
     printf("do_file_thread : %s %d\n", job.path, job.fd);
     bool refused = false;
-    int fd = open_to_send(open_path(file), job.confined, refused);
+    uint64_t size = job.file_size;
+    int fd = job.file;
+    job.file = -1;
+    if (fd < 0)
+        fd = open_to_send(open_path(file), job.confined, refused, &size);
     if (fd < 0) {
         int err = errno;
+        write_held_head(job);
         printf("do_file (%d) : open %s fail (%d:%s)\n", job.fd, file.c_str(), err, strerror(err));
         if (!refused)
             add_do_file_last_error(job.path, job.peer);  // a refused file is not worth a retry
     } else {
         // A start the file cannot seek to leaves nothing to send; that is not a failed send.
         bool seek_failed = start > 0 && ::lseek(fd, static_cast<off_t>(start), SEEK_SET) < 0;
-        if (!seek_failed && !send_bytes(job.fd, fd, start, end)) {
+        if (!seek_failed && !send_bytes(job, fd, size, start, end)) {
             printf("do_file %s fail %d\n", job.path, job.fd);
             add_do_file_last_error(job.path, job.peer);
         }
+        write_held_head(job);  // a file with nothing to send still has its head
         ::close(fd);
     }
     printf("********\n");
@@ -214,14 +288,13 @@ void send_job(DoFileJob &job)
         ::unlink(named_path(file).c_str());
 }
 
-void *do_file_thread(void *arg)
+void do_file_job(void *arg)
 {
     {
         std::unique_ptr<DoFileJob> job(static_cast<DoFileJob *>(arg));
         send_job(*job);
     }
     sender_ended();
-    return nullptr;
 }
 
 void drop_temporary(const char *path, Origin origin)
@@ -229,6 +302,43 @@ void drop_temporary(const char *path, Origin origin)
     if (origin == Origin::temporary) {
         std::string_view whole(path);
         ::unlink(named_path(std::string(whole.substr(0, whole.find('?')))).c_str());
+    }
+}
+
+// The file a request's row will send, opened on the request's thread when the row was found
+// (so neither the sender nor do_file_preprocess opens or stats it again), and the reply head
+// held for it, which its sender writes with the file's first bytes.
+struct RowFile {
+    int sock = -1;  // the connection it was prepared for; -1 for none
+    std::string file;
+    int fd = -1;  // -1 for a file that is missing
+    uint64_t size = 0;
+    std::string head;  // keeps its room between requests
+    bool head_held = false;
+};
+thread_local RowFile t_row_file;
+
+// The file the row output sends for a request path part: the root request sends the root page.
+std::string_view row_file_name(std::string_view file)
+{
+    return file == "/" ? std::string_view("index.asp") : file;
+}
+
+// Moves the request's prepared file and held head into its sender's job.
+void take_row_file(DoFileJob &job, std::string_view file)
+{
+    RowFile &rf = t_row_file;
+    if (rf.sock < 0 || rf.sock != job.fd)
+        return;
+    if (rf.fd >= 0 && rf.file == file) {
+        job.file = rf.fd;
+        job.file_size = rf.size;
+        rf.fd = -1;
+    }
+    if (rf.head_held) {
+        std::memcpy(job.head, rf.head.data(), rf.head.size());
+        job.head_len = rf.head.size();
+        rf.head_held = false;
     }
 }
 
@@ -257,20 +367,20 @@ void start_sender(const char *path, httpd_fd *conn, Origin origin)
     job->range_end = conn->range_end;
     job->confined = origin == Origin::request;
     job->origin = origin;
+    if (origin == Origin::request)
+        take_row_file(*job, std::string_view(path, std::strcspn(path, "?")));
 
     cgi_mutex_lock();
     conn->taken_over = 1;
     cgi_mutex_unlock();
 
     sender_started();
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    int rc = pthread_create(&thread, &attr, do_file_thread, job);
-    pthread_attr_destroy(&attr);
+    int rc = run_on_sender_thread(do_file_job, job);
     if (rc != 0) {
         fprintf(stderr, "pthread_create: %s\n", strerror(rc));
+        write_held_head(*job);
+        if (job->file >= 0)
+            ::close(job->file);
         close_connection(*job);
         drop_temporary(path, origin);
         delete job;
@@ -299,14 +409,14 @@ bool path_keeps_range(std::string_view file_path)
 
 int file_senders_running()
 {
-    std::lock_guard<std::mutex> lock(g_running_mutex);
-    return g_running;
+    return g_running.load(std::memory_order_acquire);
 }
 
 bool wait_file_senders_idle(int timeout_ms)
 {
     std::unique_lock<std::mutex> lock(g_running_mutex);
-    return g_running_idle.wait_for(lock, std::chrono::milliseconds(timeout_ms), [] { return g_running == 0; });
+    return g_running_idle.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                                   [] { return g_running.load(std::memory_order_acquire) == 0; });
 }
 
 bool page_file_refused(std::string_view file)
@@ -320,33 +430,50 @@ bool page_file_refused(std::string_view file)
     return refused;
 }
 
-namespace {
-// The root request is answered with the root page.
-const char *row_file_path(const char *path)
+bool prepare_row_file(std::string_view file, int sock)
 {
-    if (path && (std::strcmp(path, "/") == 0 || std::strncmp(path, "/?", 2) == 0))
-        return "index.asp";
-    return path;
-}
-}  // namespace
-
-bool row_file_opens(const char *path)
-{
-    path = row_file_path(path);
-    if (!path)
-        return false;
-    std::string_view whole(path);
+    end_row_file();
+    RowFile &rf = t_row_file;
+    rf.sock = sock;
+    rf.file.assign(row_file_name(file));
     bool refused = false;
-    int fd = open_to_send(open_path(std::string(whole.substr(0, whole.find('?')))), true, refused);
-    if (fd < 0)
+    rf.fd = open_to_send(root_path(kTree + rf.file), true, refused, &rf.size);
+    return !refused;
+}
+
+bool hold_head_for_row_file(int sock, const char *head, size_t len)
+{
+    RowFile &rf = t_row_file;
+    if (sock < 0 || rf.sock != sock || rf.head_held || len > sizeof DoFileJob::head)
         return false;
-    ::close(fd);
+    rf.head.assign(head, len);
+    rf.head_held = true;
     return true;
+}
+
+void end_row_file()
+{
+    RowFile &rf = t_row_file;
+    if (rf.head_held)
+        write_with_timeout(rf.sock, rf.head.data(), static_cast<int>(rf.head.size()), kHeadTimeoutMs);
+    if (rf.fd >= 0)
+        ::close(rf.fd);
+    rf.fd = -1;
+    rf.sock = -1;
+    rf.head_held = false;
+}
+
+bool row_file_missing(int sock)
+{
+    const RowFile &rf = t_row_file;
+    return rf.sock != sock || rf.fd < 0;
 }
 
 extern "C" void do_file_with_thread(const char *path, httpd_fd *conn)
 {
-    start_sender(row_file_path(path), conn, Origin::request);
+    if (path && (std::strcmp(path, "/") == 0 || std::strncmp(path, "/?", 2) == 0))
+        path = "index.asp";  // the root request is answered with the root page
+    start_sender(path, conn, Origin::request);
 }
 
 extern "C" void do_file_with_thread_delete_after(const char *path, httpd_fd *conn)
@@ -376,7 +503,9 @@ extern "C" int do_file_preprocess(const char *, const char *url, httpd_fd *conn,
         handle_httpd_response_code(conn, 404);
         return CGI_ERROR_PAGE_SENT;
     }
-    long size = get_file_len((kTree + file).c_str());
+    const RowFile &rf = t_row_file;
+    long size = rf.sock == conn->fd && rf.fd >= 0 && rf.file == file ? static_cast<long>(rf.size)
+                                                                     : get_file_len((kTree + file).c_str());
     uint64_t length = size > 0 ? static_cast<uint64_t>(size) : 0;
     if (path_keeps_range(file))
         length = range_send_length(length, conn->range_start, conn->range_end);

@@ -3,6 +3,7 @@
 #pragma once
 #include "camcgi/httpd.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -22,6 +23,27 @@ namespace camcgi {
 // root. A file that is simply missing is not refused here.
 bool page_file_refused(std::string_view file);
 
+// The file a request's row output (do_file_with_thread) will send for the path part file,
+// opened and checked on the request's thread as its sender would, and kept for that sender;
+// false when the file is refused (page_file_refused). A file that is simply missing is not
+// refused: its sender meets it missing.
+bool prepare_row_file(std::string_view file, int sock);
+// Whether no file could be opened for the row prepared for sock (missing, or none prepared).
+bool row_file_missing(int sock);
+// Leaves the reply head to the sender of the file prepared for sock, to go out with the
+// file's first bytes within the head's own time-out; false when no file is prepared for sock.
+bool hold_head_for_row_file(int sock, const char *head, size_t len);
+// Ends what the request prepared: a head no sender took is written, a file no sender took is
+// closed.
+void end_row_file();
+// Ends the request's prepared file when the dispatch ends, however it returns.
+struct RowFileScope {
+    RowFileScope() = default;
+    RowFileScope(const RowFileScope &) = delete;
+    RowFileScope &operator=(const RowFileScope &) = delete;
+    ~RowFileScope() { end_row_file(); }
+};
+
 // Bytes a sender sends of a file of size bytes for the range [start, end] (end included, 0 for
 // "to the end"), never past the end of the file.
 uint64_t range_send_length(uint64_t size, uint32_t start, uint32_t end);
@@ -30,8 +52,6 @@ bool path_keeps_range(std::string_view file_path);
 
 // Whether the failed-send list holds the entry of this path and peer, read under its lock.
 bool failed_send_recorded(const char *path, const char *peer);
-// Whether do_file_with_thread can open the file a row's path names, as its sender will.
-bool row_file_opens(const char *path);
 // Frees the failed-send list under its lock, so a sender still running meets no freed buffer.
 void free_failed_sends();
 

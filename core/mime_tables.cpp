@@ -10,6 +10,7 @@
 
 #include "core/http_auth.h"
 #include "core/page_tree.h"
+#include "core/row_search.h"
 #include "core/table_fill.h"
 #include "core/upload.h"
 #include "settings/account_cgis.h"
@@ -295,6 +296,8 @@ MimeHandlerRow filled_row(const char *table, const MimeRowData &r)
 [[maybe_unused]] const bool g_tables_filled = [] {
     camcgi::fill_table("mime_web_handlers", kWebRows, mime_web_handlers, camcgi::kMimeEndRow, filled_row);
     camcgi::fill_table("mime_handlers", kCgiRows, mime_handlers, camcgi::kMimeEndRow, filled_row);
+    camcgi::prepare_row_search(mime_web_handlers);
+    camcgi::prepare_row_search(mime_handlers);
     return true;
 }();
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/http_auth.h"
 #include "core/login_sessions.h"
 #include "core/page_tree.h"
+#include "core/row_search.h"
 #include "core/table_fill.h"
 #include "kirop/info_cgis.h"
 #include "kirop/login_cgis.h"
@@ -313,6 +314,8 @@ MimeHandlerRow filled_row(const char *table, const MimeRowData &r)
 [[maybe_unused]] const bool g_tables_filled = [] {
     camcgi::fill_table("vg_tMimeBraskWebHandlers", kBraskWebRows, vg_tMimeBraskWebHandlers, camcgi::kMimeEndRow, filled_row);
     camcgi::fill_table("vg_tMimeKiropHandlers", kKiropRows, vg_tMimeKiropHandlers, camcgi::kMimeEndRow, filled_row);
+    camcgi::prepare_row_search(vg_tMimeBraskWebHandlers, camcgi::offers_custom_urls);
+    camcgi::prepare_row_search(vg_tMimeKiropHandlers, camcgi::offers_custom_urls);
     return true;
 }();
 }  // namespace

@@ -34,6 +34,8 @@ set(sources
   redirect_page.cpp
   reply_head.cpp
   request_parse.cpp
+  row_search.cpp
+  sender_threads.cpp
   setting_readers.cpp
   table_fill.cpp
   token_parsing.cpp

@@ -25,3 +25,18 @@ inline std::pair<std::string, std::string> fuzz_split_at_nul(const uint8_t *data
         return {all, std::string()};
     return {all.substr(0, nul), all.substr(nul + 1)};
 }
+
+// The runs of a dispatch pattern as the matcher reads them ("**" one run, a lone "*" another):
+// its backtracking is exponential in them, and the patterns are ours, not the client's.
+inline int fuzz_star_runs(const std::string &pattern)
+{
+    int runs = 0;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '*')
+            continue;
+        ++runs;
+        if (i + 1 < pattern.size() && pattern[i + 1] == '*')
+            ++i;
+    }
+    return runs;
+}

@@ -9,26 +9,12 @@ namespace {
 // Rows hold at most two runs ("**name.cgi**"); backtracking is exponential in the runs, and
 // the patterns are ours, not the client's.
 constexpr int kMaxRuns = 3;
-
-int star_runs(const std::string &pattern)
-{
-    // As the matcher reads them: "**" is one run, a lone "*" another.
-    int runs = 0;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != '*')
-            continue;
-        ++runs;
-        if (i + 1 < pattern.size() && pattern[i + 1] == '*')
-            ++i;
-    }
-    return runs;
-}
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     auto [pattern, text] = fuzz_split_at_nul(data, size);
-    if (star_runs(pattern) > kMaxRuns)
+    if (fuzz_star_runs(pattern) > kMaxRuns)
         return 0;
     int whole = match(pattern.c_str(), text.c_str());
     size_t first_len = std::min(pattern.find('|'), pattern.size());

@@ -12,7 +12,6 @@
 #include <csignal>
 #include <cstring>
 #include <event2/event.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <set>
 #include <vector>
@@ -39,15 +38,6 @@ struct Connection {
 struct timeval ms_to_timeval(int ms)
 {
     return {ms / 1000, (ms % 1000) * 1000};
-}
-
-bool set_blocking(int fd, bool blocking)
-{
-    int flags = fcntl(fd, F_GETFL);
-    if (flags < 0)
-        return false;
-    flags = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
-    return fcntl(fd, F_SETFL, flags) == 0;
 }
 
 template <size_t N>
@@ -96,6 +86,7 @@ struct HttpServer::Impl {
     struct event *accept_ev = nullptr;
     struct event *accept_pause_ev = nullptr;  // re-enables accept_ev after a lack of descriptors
     std::set<Connection *> conns;
+    std::vector<char> read_buf = std::vector<char>(kMaxRequestHead + kGatherMax);  // the loop thread's
 
     void accept_all();
     void pause_accepting();
@@ -214,8 +205,9 @@ void HttpServer::Impl::accept_all()
     for (;;) {
         struct sockaddr_in peer = {};
         socklen_t len = sizeof peer;
-        int fd = accept4(listen_fd, reinterpret_cast<struct sockaddr *>(&peer), &len,
-                         SOCK_NONBLOCK | SOCK_CLOEXEC);
+        // Blocking for the library's streams and workers, for good: the library's timed I/O and
+        // every read of ours ask for no wait on each call instead.
+        int fd = accept4(listen_fd, reinterpret_cast<struct sockaddr *>(&peer), &len, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
@@ -228,8 +220,8 @@ void HttpServer::Impl::accept_all()
             ::close(fd);
             continue;
         }
-        // Nobody reads through the stream; writes through it go out at fflush.
-        setvbuf(stream, nullptr, _IOFBF, BUFSIZ);
+        // Nobody reads through the stream; writes through it go out at fflush. A socket's
+        // stream is fully buffered, its buffer made at its first write: a file row never needs one.
         Connection *c = new Connection;
         c->server = this;
         c->fd = fd;
@@ -277,8 +269,8 @@ void HttpServer::Impl::on_readable(Connection *c, short what)
     // The head, and what the library will read after it, are only peeked at until all of it
     // is there: the library's reads then find their bytes at once, and a slow or silent client
     // holds only its own connection (its head deadline still runs).
-    std::vector<char> buf(kMaxRequestHead + kGatherMax);
-    ssize_t n = recv(c->fd, buf.data(), buf.size(), MSG_PEEK);
+    std::vector<char> &buf = read_buf;
+    ssize_t n = recv(c->fd, buf.data(), buf.size(), MSG_PEEK | MSG_DONTWAIT);
     if (n == 0) {
         close_now(c);  // the client has gone
         return;
@@ -307,7 +299,7 @@ void HttpServer::Impl::on_readable(Connection *c, short what)
         return;  // the rest comes with a later edge, or the deadline closes the connection
     size_t got = 0;
     while (got < end) {
-        ssize_t r = recv(c->fd, buf.data() + got, end - got, 0);
+        ssize_t r = recv(c->fd, buf.data() + got, end - got, MSG_DONTWAIT);
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0) {
@@ -350,8 +342,6 @@ void HttpServer::Impl::serve(Connection *c, const RequestHead &head)
         return;
     }
 
-    // The library's timed I/O polls by itself and expects a blocking socket.
-    set_blocking(c->fd, true);
     ReplyTracker reply;
     watch_replies(c->fd, &reply);
     int code = dispatch(&rec, path.c_str(), head.target.c_str(),
@@ -369,7 +359,6 @@ void HttpServer::Impl::serve(Connection *c, const RequestHead &head)
     // A body the library left unread would be taken for the next request.
     bool body_left = head.content_length > 0 || head.has_transfer_encoding;
     if (request_wants_keep_alive(head) && reply.allows_keep_alive() && !body_left) {
-        set_blocking(c->fd, false);
         wait_for_head(c);
         return;
     }
@@ -389,7 +378,6 @@ void HttpServer::Impl::bad_request(Connection *c)
 void HttpServer::Impl::begin_close(Connection *c)
 {
     fflush(c->stream);
-    set_blocking(c->fd, false);
     if (c->ev)
         event_free(c->ev);
     c->ev = nullptr;
@@ -417,7 +405,7 @@ void HttpServer::Impl::on_drain(Connection *c, short what)
     }
     char buf[4096];
     for (;;) {
-        ssize_t n = recv(c->fd, buf, sizeof buf, 0);
+        ssize_t n = recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))

@@ -24,12 +24,19 @@ extern "C" time_t get_time(time_t *out)
 
 std::string http_date(time_t t)
 {
-    struct tm tm_utc;
-    if (!gmtime_r(&t, &tm_utc))
-        return {};
     char date[64];
-    size_t n = strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &tm_utc);
-    return std::string(date, n);
+    return std::string(date, http_date_into(t, date, sizeof date));
+}
+
+size_t http_date_into(time_t t, char *out, size_t size)
+{
+    struct tm tm_utc;
+    if (!out || size == 0 || !gmtime_r(&t, &tm_utc))
+        return 0;
+    size_t n = strftime(out, size, "%a, %d %b %Y %H:%M:%S GMT", &tm_utc);
+    if (n == 0)
+        out[0] = '\0';
+    return n;
 }
 
 int64_t monotonic_ms()

@@ -45,6 +45,10 @@ void nvram_register_validator(const char *name, param_validator_fn fn);
 
 std::string nvram_safe_get(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::optional<std::string> nvram_get(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// The value of key copied into out (cut to size - 1 bytes, NUL-terminated), without allocating
+// once the calling thread has read a key this long before: its full length, or -1 (out empty)
+// when the key reads no value.
+long nvram_get_into(const char *key, char *out, size_t size);
 // A null value unsets the key. Values stored without the modified mark cause no write of their
 // own; they go out with the next write of the store.
 int nvram_set(const char *key, const char *value);

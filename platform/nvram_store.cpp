@@ -236,6 +236,27 @@ std::string nvram_safe_get(const char *fmt, ...)
     return lookup(key).value_or(std::string());
 }
 
+long nvram_get_into(const char *key, char *out, size_t size)
+{
+    if (out && size)
+        out[0] = '\0';
+    if (!key)
+        return -1;
+    thread_local std::string k;  // keeps its room between calls
+    k.assign(key);
+    StoreState &s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const std::string *v = find_locked(s, k);
+    if (!v)
+        return -1;
+    if (out && size) {
+        size_t n = std::min(v->size(), size - 1);
+        std::memcpy(out, v->data(), n);
+        out[n] = '\0';
+    }
+    return static_cast<long>(v->size());
+}
+
 std::optional<std::string> nvram_get(const char *fmt, ...)
 {
     va_list ap;

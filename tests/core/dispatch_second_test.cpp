@@ -2,6 +2,7 @@
 // this process: table choice, input results, the run-time stream levels, heads and the uid cookie.
 #include "core/dispatch_second.h"
 
+#include "core/row_search.h"
 #include "platform/nvram.h"
 #include "tests/support/http_client.h"
 #include "tests/support/inproc_host.h"
@@ -89,6 +90,13 @@ MimeHandlerRow g_cgi[] = {
     {"**.js", nullptr, "text/javascript", nullptr, nullptr, api_output, nullptr, 0, 0},
     {"", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
 };
+
+// The dispatcher searches these tables the prepared way, as it does the library's.
+[[maybe_unused]] const bool g_prepared = [] {
+    prepare_row_search(g_web, offers_custom_urls);
+    prepare_row_search(g_cgi, offers_custom_urls);
+    return true;
+}();
 
 int dispatch(httpd_fd *conn, const char *path, const char *url, const char *authorization, int length,
              const char *method)

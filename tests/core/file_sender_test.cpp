@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <filesystem>
 #include <thread>
 
 using namespace camcgi;
@@ -217,6 +218,73 @@ TEST_F(FileSenderTest, StreamIsFlushedFirstAndClosed)
     bool closed = false;
     EXPECT_EQ(client.read_all(10000, &closed), "written through the stream|file");
     EXPECT_TRUE(closed);
+}
+
+// The dispatcher's road for a file row: the file opened when the row is found, the head left to
+// the sender, which writes it with the first piece.
+TEST_F(FileSenderTest, APreparedFileGoesOutWithItsHeadInOneSendThenInPiecesOf8192)
+{
+    std::string js = patterned(20000);
+    lib.put("/tmp/www/js/a.js", js);
+    FakeClient client(SOCK_SEQPACKET);
+    ASSERT_TRUE(prepare_row_file("js/a.js", client.conn.fd));
+    ASSERT_TRUE(hold_head_for_row_file(client.conn.fd, "HEAD|", 5));
+    std::filesystem::remove(lib.root().path("/tmp/www/js/a.js"));  // the sender sends what was opened
+    do_file_with_thread("js/a.js?v=1", &client.conn);
+    end_row_file();
+    std::string bytes;
+    EXPECT_EQ(client.read_pieces(&bytes), (std::vector<size_t>{5 + 8192, 8192, 3616}));
+    EXPECT_EQ(bytes, "HEAD|" + js);
+}
+
+TEST_F(FileSenderTest, AHeldHeadGoesOutWhateverBecomesOfTheFile)
+{
+    lib.put("/tmp/www/js/empty.js", "");
+    lib.put("/tmp/www/js/a.js", "file");
+    struct Case {
+        const char *name;
+        std::string path;
+        std::string before;  // written through the stream before the sender runs
+        std::string reply;
+        int taken_over;
+    };
+    const Case cases[] = {
+        {"missing", "css/missing.css", "", "HEAD|", 1},
+        {"empty", "js/empty.js", "", "HEAD|", 1},
+        {"stream first", "js/a.js", "stream|", "HEAD|stream|file", 1},
+        {"refused by the sender", std::string(130, 'a'), "", "HEAD|", 0},
+    };
+    for (const Case &c : cases) {
+        FakeClient client;
+        if (!c.before.empty()) {
+            client.conn.stream = fdopen(client.conn.fd, "r+");
+            ASSERT_NE(client.conn.stream, nullptr);
+            fputs(c.before.c_str(), client.conn.stream);
+        }
+        ASSERT_TRUE(prepare_row_file(c.path, client.conn.fd)) << c.name;
+        ASSERT_TRUE(hold_head_for_row_file(client.conn.fd, "HEAD|", 5)) << c.name;
+        do_file_with_thread(c.path.c_str(), &client.conn);
+        end_row_file();
+        EXPECT_EQ(client.conn.taken_over, c.taken_over) << c.name;
+        EXPECT_EQ(client.read_all(c.taken_over ? 10000 : 100), c.reply) << c.name;
+        if (!c.taken_over && client.conn.stream)
+            fclose(client.conn.stream);
+    }
+    ASSERT_TRUE(wait_file_senders_idle(10000));
+    EXPECT_EQ(failed_list(), "[10.0.0.5 css/missing.css]");
+}
+
+TEST_F(FileSenderTest, OnlyAPreparedFileHoldsAHead)
+{
+    lib.put("/tmp/secret.css", "SECRET");
+    std::filesystem::create_symlink(lib.root().path("/tmp/secret.css"), lib.root().path("/tmp/www/x.css"));
+    FakeClient client, other;
+    EXPECT_FALSE(hold_head_for_row_file(client.conn.fd, "HEAD|", 5));  // nothing prepared
+    EXPECT_FALSE(prepare_row_file("x.css", client.conn.fd));           // a planted link is refused
+    EXPECT_TRUE(prepare_row_file("index.asp", client.conn.fd));
+    EXPECT_FALSE(hold_head_for_row_file(other.conn.fd, "HEAD|", 5));  // prepared for another connection
+    end_row_file();
+    EXPECT_EQ(other.read_all(100), "");
 }
 
 struct Check304Case {

@@ -145,6 +145,17 @@ TEST_F(KeyTableTest, ManyPiecesAndLongQueriesAreParsedWithoutOverrun)
     EXPECT_EQ(key_table_size(), 0u);
     init_cgi(nullptr);
 
+    // 256 "&" in all (a count that wraps a byte), then letters to a length of 16 bytes' multiple.
+    std::string wrapping;
+    for (int i = 0; i < 100; ++i)
+        wrapping += "k" + std::to_string(i) + "=" + std::to_string(i) + "&";
+    wrapping += std::string(156, '&');
+    wrapping += std::string(16 - wrapping.size() % 16, 'x');
+    parse(wrapping);
+    EXPECT_EQ(key_table_size(), 100u);
+    EXPECT_EQ(get("k99"), "99");
+    init_cgi(nullptr);
+
     parse("long=" + std::string(9999, 'x') + "&pct=%&pct2=%4&tail=%");
     EXPECT_EQ(get("long").size(), 9999u);
     EXPECT_EQ(get("pct"), "%");

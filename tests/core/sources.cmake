@@ -24,7 +24,9 @@ set(sources
   profile_lists_test.cpp
   redirect_page_test.cpp
   request_parse_test.cpp
+  row_search_test.cpp
   second_flavour_http_test.cpp
+  sender_threads_test.cpp
   setting_readers_test.cpp
   signed_requests_test.cpp
   template_engine_test.cpp

@@ -42,6 +42,18 @@ TEST_F(SimLog, SimulationAppendsLinesUnderANewRoot)
     EXPECT_EQ(read_file("/.sim/x.log").value_or(""), "three\n");
 }
 
+TEST_F(SimLog, ALogRemovedWhileOpenIsMadeAgain)
+{
+    set_command_backend(CommandBackend::simulated);
+    sim_log("x.log", "one");
+    ASSERT_TRUE(remove_file("/.sim/x.log"));
+    sim_log("x.log", "two");
+    EXPECT_EQ(read_file("/.sim/x.log").value_or(""), "two\n");
+    ASSERT_TRUE(remove_tree("/.sim"));
+    sim_log("x.log", "three");
+    EXPECT_EQ(read_file("/.sim/x.log").value_or(""), "three\n");
+}
+
 TEST_F(SimLog, RecorderDropsTheOldestPastItsLimit)
 {
     set_command_backend(CommandBackend::simulated);

@@ -48,6 +48,20 @@ void make_pipe(FdPair &p)
     p.b = fds[1];
 }
 
+// A socket pair or a pipe: rfd the end read from, wfd the end written to.
+void make_channel(FdPair &p, bool socket, int &rfd, int &wfd)
+{
+    if (socket) {
+        make_socketpair(p);
+        rfd = p.b;
+        wfd = p.a;
+    } else {
+        make_pipe(p);
+        rfd = p.a;
+        wfd = p.b;
+    }
+}
+
 void set_nonblocking(int fd)
 {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -124,20 +138,112 @@ TEST(WriteWithTimeout, PeerGoneFailsWithoutKillingTheProcess)
     EXPECT_LT(write_with_timeout(-1, msg, 5, 100), 1);
 }
 
+TEST(WritePairWithTimeout, BothPartsGoOutInOrderToASocketOrAPipe)
+{
+    const std::string head = "HTTP/1.1 200 Ok\r\n\r\n", body(5000, 'b');
+    for (bool socket : {true, false}) {
+        FdPair p;
+        int rfd, wfd;
+        make_channel(p, socket, rfd, wfd);
+        g_observed_bytes = 0;
+        set_write_observer(count_observed);
+        int second = -2;
+        EXPECT_EQ(write_pair_with_timeout(wfd, head.data(), static_cast<int>(head.size()), 1000, body.data(),
+                                          static_cast<int>(body.size()), 1000, &second),
+                  static_cast<int>(head.size()));
+        set_write_observer(nullptr);
+        EXPECT_EQ(second, static_cast<int>(body.size()));
+        EXPECT_EQ(g_observed_bytes, static_cast<int>(head.size() + body.size()));
+        std::string got;
+        while (got.size() < head.size() + body.size()) {
+            std::string more = read_some(rfd);
+            ASSERT_FALSE(more.empty());
+            got += more;
+        }
+        EXPECT_EQ(got, head + body) << "socket=" << socket;
+    }
+}
+
+TEST(WritePairWithTimeout, EachPartKeepsItsOwnTimeOut)
+{
+    const std::vector<char> big(8 * 1024 * 1024, 'x');
+    const char head[] = "head";
+    {
+        // The head fits; the body does not, and fails within its own time-out.
+        FdPair p;
+        make_socketpair(p);
+        int second = -2;
+        auto start = Clock::now();
+        EXPECT_EQ(write_pair_with_timeout(p.a, head, 4, 1000, big.data(), static_cast<int>(big.size()), 200, &second), 4);
+        EXPECT_EQ(second, 0);
+        EXPECT_LT(Clock::now() - start, kGenerous);
+    }
+    {
+        // A head that does not fit fails, and then nothing of the body counts as sent.
+        FdPair p;
+        make_socketpair(p);
+        int second = -2;
+        EXPECT_EQ(write_pair_with_timeout(p.a, big.data(), static_cast<int>(big.size()), 200, head, 4, 1000, &second), 0);
+        EXPECT_LT(second, 1);
+    }
+    {
+        FdPair p;
+        make_socketpair(p);
+        ::close(p.b);
+        p.b = -1;
+        int second = -2;
+        EXPECT_LT(write_pair_with_timeout(p.a, head, 4, 500, head, 4, 500, &second), 1);
+        EXPECT_LT(second, 1);
+    }
+}
+
+TEST(SendFileWithTimeout, SendsFromTheFilesOffsetAndTellsWhereItEnded)
+{
+    ScopedPathRoot root;
+    ASSERT_TRUE(write_file_atomic("/data.bin", "0123456789"));
+    int file = ::open(root.path("/data.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    FdPair p;
+    make_socketpair(p);
+    set_nonblocking(p.a);
+    ASSERT_EQ(::lseek(file, 2, SEEK_SET), 2);
+    bool ended = true;
+    EXPECT_EQ(send_file_with_timeout(p.a, file, 4, 1000, &ended), 4);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(send_file_with_timeout(p.a, file, 100, 1000, &ended), 4);  // the file ends first
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(send_file_with_timeout(p.a, file, 100, 1000, &ended), 0);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(read_some(p.b), "23456789");
+    ::close(file);
+}
+
+TEST(SendFileWithTimeout, AReaderThatNeverReadsTimesOut)
+{
+    ScopedPathRoot root;
+    ASSERT_TRUE(write_file_atomic("/big.bin", std::string(8 * 1024 * 1024, 'x')));
+    int file = ::open(root.path("/big.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    FdPair p;
+    make_socketpair(p);
+    set_nonblocking(p.a);
+    bool ended = true;
+    auto start = Clock::now();
+    EXPECT_EQ(send_file_with_timeout(p.a, file, 8 * 1024 * 1024, 200, &ended), 0);
+    EXPECT_FALSE(ended);
+    EXPECT_LT(Clock::now() - start, kGenerous);
+    ::close(p.b);
+    p.b = -1;
+    EXPECT_EQ(send_file_with_timeout(p.a, file, 4096, 200, &ended), -1);  // the reader has gone
+    ::close(file);
+}
+
 TEST(FgetsWithTimeout, ReadsOneLineAndLeavesTheRest)
 {
     for (bool socket : {true, false}) {
         FdPair p;
         int rfd, wfd;
-        if (socket) {
-            make_socketpair(p);
-            rfd = p.a;
-            wfd = p.b;
-        } else {
-            make_pipe(p);
-            rfd = p.a;
-            wfd = p.b;
-        }
+        make_channel(p, socket, rfd, wfd);
         const std::string data = "GET / HTTP/1.1\r\nHost: cam\r\n\r\nBODY";
         ASSERT_EQ(::write(wfd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
         char line[256];

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 namespace {
@@ -67,11 +66,14 @@ TEST(ServerReport, PacksOnlyNormalisedNamesBelowTmpOrVarLogThatHoldNoKey)
     std::vector<std::string> commands = cam.log("commands.log");
     ASSERT_EQ(commands.size(), 1u);
     std::string root = cam.path("/");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(commands[0], m,
-                                 std::regex("'tar' '-czf' '" + root + "tmp/report\\.[0-9a-f]{16}\\.tgz' '-C' '" + root +
-                                            "' '--' 'var/log/messages' 'tmp/a.txt' 'tmp/sub'")))
-        << commands[0];
+    // The archive's name is fresh: "report." and 16 hexadecimal digits.
+    const std::string head = "'tar' '-czf' '" + root + "tmp/report.";
+    const std::string tail = ".tgz' '-C' '" + root + "' '--' 'var/log/messages' 'tmp/a.txt' 'tmp/sub'";
+    const std::string &line = commands[0];
+    ASSERT_EQ(line.size(), head.size() + 16 + tail.size()) << line;
+    EXPECT_EQ(line.substr(0, head.size()), head) << line;
+    EXPECT_EQ(line.substr(head.size() + 16), tail) << line;
+    EXPECT_EQ(line.substr(head.size(), 16).find_first_not_of("0123456789abcdef"), std::string::npos) << line;
     EXPECT_TRUE(wait_until([&] { return cam.names("/tmp", "report.").empty(); })) << "the archive is deleted once sent";
 
     EXPECT_EQ(cam.body("/serverreport.cgi?file=/etc/passwd%20/tmp/client.key"), "");
