@@ -3,6 +3,9 @@
 #include "core/file_sender.h"
 #include "core/login_sessions.h"
 #include "platform/syslog.h"
+#include "streams/still_image.h"
+#include "streams/still_jpeg.h"
+#include "streams/viewer_counts.h"
 
 #include <cstdlib>
 
@@ -59,6 +62,11 @@ extern "C" CAMCGI_EXPORT int cgi_lib_uninit(void)
     wait_file_senders_idle(30000);
     // Session timers belong to the host's loop, which may not outlive the library.
     camcgi::delete_all_sessions();
+    // Stream clients and producers live on the host's loop and in threads of their own.
+    camcgi::stop_still_image_streams();
+    camcgi::stop_still_jpeg_streams();
+    // The count reader writes status keys: it ends before the store may close.
+    camcgi::message_stop();
     for (const SharedBuffer &b : kBuffers) {
         if (b.ptr == &do_file_last_error) {
             free_failed_sends();

@@ -24,6 +24,7 @@
 #include "settings/param_cgis.h"
 #include "settings/small_cgis.h"
 #include "settings/vpn_8021x.h"
+#include "streams/live_cgis.h"
 #include "storage/folder_list.h"
 #include "storage/playback.h"
 #include "storage/recording_cgis.h"
@@ -204,18 +205,18 @@ const MimeRowData kCgiRows[] = {
     {"**connectionlog.cgi**", nullptr, "text/plain", true, connectionlog_cgi_in, connectionlog_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**systemlog.cgi**", nullptr, "text/plain", true, systemlog_cgi_in, systemlog_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**systemlogdownload.cgi**", nullptr, "application/octet-stream", true, systemlogdownload_cgi_in, systemlogdownload_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**resolution.cgi**", "**imagesize.cgi**", "text/plain", true, NOT_BUILT(imagesize_cgi_in), NOT_BUILT(imagesize_cgi_out), do_auth, ACCESS_VIEWER, 0},
-    {"**videostatus.cgi**", nullptr, "text/plain", true, NOT_BUILT(videostatus_cgi_in), NOT_BUILT(videostatus_cgi_out), do_auth, ACCESS_VIEWER, 0},
+    {"**resolution.cgi**", "**imagesize.cgi**", "text/plain", true, imagesize_cgi_in, imagesize_cgi_out, do_auth, ACCESS_VIEWER, 0},
+    {"**videostatus.cgi**", nullptr, "text/plain", true, videostatus_cgi_in, videostatus_cgi_out, do_auth, ACCESS_VIEWER, 0},
     {"**pemurivadefault.cgi**", nullptr, "text/plain", true, NOT_BUILT(pemurivadefault_cgi_in), NOT_BUILT(pemurivadefault_cgi_out), do_auth, ACCESS_VIEWER, 0},
     {"**kvd.cgi**", nullptr, "text/plain", true, kvd_cgi_in, kvd_cgi_out, do_auth, ACCESS_ADMIN, 0},  // it sets where recordings go
-    {"**image.jpg**", nullptr, nullptr, false, NOT_BUILT(image_jpg_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**image.cgi**", nullptr, nullptr, false, NOT_BUILT(image_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**video.mjpg**", nullptr, nullptr, false, NOT_BUILT(video_mjpg_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**image.jpg**", nullptr, nullptr, false, image_jpg_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**image.cgi**", nullptr, nullptr, false, image_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**video.mjpg**", nullptr, nullptr, false, video_mjpg_in, nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**restart_stream.cgi**", nullptr, "text/plain", true, restart_stream_cgi_in, restart_stream_cgi_out, do_auth, ACCESS_VIEWER, 0},
-    {"**stream.cgi**", nullptr, nullptr, false, NOT_BUILT(stream_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**jpegvideo.cgi**", nullptr, nullptr, false, NOT_BUILT(jpegvideo_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**video.cgi**", nullptr, nullptr, false, NOT_BUILT(video_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**videobase64.cgi**", nullptr, nullptr, false, NOT_BUILT(videobase64_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**stream.cgi**", nullptr, nullptr, false, stream_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**jpegvideo.cgi**", nullptr, nullptr, false, jpegvideo_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**video.cgi**", nullptr, nullptr, false, video_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**videobase64.cgi**", nullptr, nullptr, false, videobase64_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**video.sdp**", nullptr, "text/plain", true, video_sdp_in, video_sdp_out, do_auth, ACCESS_VIEWER, 0},
     {"**media.sdp**", nullptr, "text/plain", true, media_sdp_in, media_sdp_out, do_auth, ACCESS_VIEWER, 0},
     {"**mpeg4_statistics.cgi**", nullptr, "text/plain", true, mpeg4_statistics_cgi_in, mpeg4_statistics_cgi_out, do_auth, ACCESS_VIEWER, 0},

@@ -8,7 +8,9 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "sim/camera_tools.h"
+#include "sim/encoder.h"
 #include "sim/streaming_daemon.h"
+#include "streams/viewer_counts.h"
 
 #include <csignal>
 #include <cstdio>
@@ -48,6 +50,8 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // The library's progress lines reach a log or a test as they are written.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     PlatformOptions platform;
     platform.simulate = opt.simulate;
     platform.settings = opt.settings;
@@ -72,7 +76,16 @@ int main(int argc, char **argv)
         camera_tools.start();
         if (!streaming_daemon.start(&error))
             fprintf(stderr, "camcgi-host: warning: %s\n", error.c_str());
-        if (opt.simulated_pipes && !start_simulated_pipes(CAMCGI_SOURCE_DIR "/sim", &error)) {
+        if (!sim_encoder_start(&error)) {
+            camera_tools.stop();
+            streaming_daemon.stop();
+            platform_stop();
+            return fail("simulated encoder: " + error, 1);
+        }
+        // The encoder answers the snapshot lines the one reader of the daemons' pipes hears.
+        if (opt.simulated_pipes && !start_simulated_pipes(CAMCGI_SOURCE_DIR "/sim", &error, sim_encoder_pipe_line)) {
+            sim_encoder_stop();
+            camera_tools.stop();
             streaming_daemon.stop();
             platform_stop();
             return fail("the simulated camera's pipes: " + error, 1);
@@ -81,11 +94,14 @@ int main(int argc, char **argv)
     clock_skip_sleeps(opt.fast_waits);
     if (cgi_lib_init() != 0) {
         camera_tools.stop();
-        streaming_daemon.stop();
         stop_simulated_pipes();
+        sim_encoder_stop();
+        streaming_daemon.stop();
         platform_stop();
         return fail("library start failed (cgi_lib_init)", 1);
     }
+    if (message_init() != 0)
+        fprintf(stderr, "camcgi-host: warning: the viewer-count reader did not start\n");
     int status = 0;
     if (!event_loop_open(&error)) {
         status = fail(error, 1);
@@ -112,10 +128,11 @@ int main(int argc, char **argv)
         }
         server.close();
     }
+    stop_simulated_pipes();
+    sim_encoder_stop();
     cgi_lib_uninit();
     camera_tools.stop();
     streaming_daemon.stop();
-    stop_simulated_pipes();
     platform_stop();
     event_loop_close();
     return status;

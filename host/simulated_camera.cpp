@@ -41,6 +41,7 @@ struct Pipe {
 struct Pipes {
     std::vector<Pipe> pipes;
     int wake[2] = {-1, -1};  // written to stop the reader thread
+    SimPipeLineFn on_line = nullptr;
     std::thread reader;
 };
 Pipes *g_pipes = nullptr;  // set and cleared by the host's main thread only
@@ -79,12 +80,16 @@ bool make_pipe(Pipe &p, std::string *error)
 
 // Each read is one or more lines as the library wrote them; a line without its line feed
 // (some daemons take none) is logged as it came.
-void log_lines(const std::string &path, const std::string &text)
+void log_lines(const Pipes &p, const std::string &path, const std::string &text)
 {
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            sim_log("messages.log", path + " " + line);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty())
+            continue;
+        sim_log("messages.log", path + " " + line);
+        if (p.on_line)
+            p.on_line(path, line);
+    }
 }
 
 void read_pipes(Pipes *p)
@@ -107,7 +112,7 @@ void read_pipes(Pipes *p)
             char buf[4096];
             ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
             if (n > 0)
-                log_lines(p->pipes[i - 1].path, std::string(buf, static_cast<size_t>(n)));
+                log_lines(*p, p->pipes[i - 1].path, std::string(buf, static_cast<size_t>(n)));
         }
     }
 }
@@ -157,11 +162,12 @@ void provide_firmware_test_key(const std::string &sim_dir)
     write_file_atomic(kFirmwarePublicKey, key.str());
 }
 
-bool start_simulated_pipes(const std::string &sim_dir, std::string *error)
+bool start_simulated_pipes(const std::string &sim_dir, std::string *error, SimPipeLineFn on_line)
 {
     if (g_pipes)
         return true;
     auto p = std::make_unique<Pipes>();
+    p->on_line = on_line;
     for (const std::string &path : pipe_paths(sim_dir + "/pipes.txt"))
         p->pipes.push_back({path});
     bool made = ::pipe2(p->wake, O_CLOEXEC) == 0;

@@ -64,6 +64,19 @@ void sleep_ms(int64_t ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void wait_ms(std::condition_variable &cv, std::unique_lock<std::mutex> &lock, int64_t ms)
+{
+    if (ms <= 0)
+        return;
+    if (g_fake.load(std::memory_order_acquire)) {
+        lock.unlock();
+        sleep_ms(ms);
+        lock.lock();
+        return;
+    }
+    cv.wait_for(lock, std::chrono::milliseconds(ms));
+}
+
 void clock_use_fake(bool on, time_t start_time)
 {
     g_fake_start.store(start_time);

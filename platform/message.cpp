@@ -38,17 +38,27 @@ void add_word(std::string &entry, int number)
 template <typename... Args>
 void record(const char *name, Args... args)
 {
+    std::string entry(name);
+    (add_word(entry, args), ...);
+    message_record(std::move(entry));
+}
+
+}  // namespace
+
+void message_record(std::string entry)
+{
     // The real camera's daemons get these calls themselves; only the simulation keeps a trace.
     if (command_backend() != CommandBackend::simulated)
         return;
-    std::string entry(name);
-    (add_word(entry, args), ...);
     std::lock_guard<std::mutex> lock(g_mutex);
     sim_log("messages.log", entry);
     sim_record(g_calls, std::move(entry));
 }
 
-}  // namespace
+extern "C" void write_connection_log(const char *action, const char *peer, const char *service)
+{
+    record("write_connection_log", action, peer, service);
+}
 
 int send_pipe_msg(const char *path, const char *text)
 {

@@ -18,9 +18,13 @@ int trigger_icr(const char *mode);
 int trigger_imgctrl(const char *mode);
 int change_PhotoSensorMode(const char *mode);
 int create_client_unix_domain_socket(const char *path);
+// The camera's connection logger: one line per client that connects to or leaves a stream.
+extern "C" void write_connection_log(const char *action, const char *peer, const char *service);
 
 // With the simulated command backend, calls that go to the motor controller, the video daemons
 // and the IR/ICR hardware are recorded in order as "name arg1 arg2 ..." (the last 10,000, and
 // every one in <root>/.sim/messages.log).
 std::vector<std::string> message_recorded_calls();
+// Records one such call of another platform piece (simulation only).
+void message_record(std::string entry);
 void message_clear_recorded();

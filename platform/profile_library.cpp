@@ -186,7 +186,8 @@ extern "C" int query_resolution(const char *name, int *width, int *height, int s
         return 0;
     }
     int w = 0, h = 0;
-    if (mode && strcasecmp(mode, "any") == 0 && parse_size(name, w, h)) {
+    // A codec's callers ("any", "mjpeg", ...) pass size texts as well; the empty text only names.
+    if (mode && *mode && parse_size(name, w, h)) {
         *width = w;
         *height = h;
         return 0;
@@ -241,6 +242,7 @@ extern "C" int qelt_get_profile_info(int index, VideoProfileInfo *info)
     copy_text(info->multicast, sizeof info->multicast,
               index > 0 ? nvram_safe_get("Network.RTP.R%d.ProfileNumber", index) : std::string());
     copy_text(info->name, sizeof info->name, profile_value("Appearance", index, "Name"));
+    info->profile = index;
     return 0;
 }
 

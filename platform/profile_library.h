@@ -31,6 +31,7 @@ struct VideoProfileInfo {
     char roi_path[64];
     char multicast[16];
     char name[64];
+    int profile;               // the profile number this record describes
 };
 
 // The number of consecutive profiles 1, 2, ... whose Image.I0.Appearance<n>.Format holds a codec.
@@ -38,7 +39,7 @@ int get_max_profile(void);
 // 0 when info now describes profile index (0 for the default stream), -1 for a bad index.
 int qelt_get_profile_info(int index, VideoProfileInfo *info);
 // Size of a resolution name ("CIF", "sxga", "1080P", ...) for the video standard (1 NTSC,
-// 2 PAL, 0 none); mode "any" also takes a "<W>x<H>" text. 0 when known, else -1 and the
+// 2 PAL, 0 none); a non-empty mode ("any", a codec) also takes a "<W>x<H>" text. 0 when known, else -1 and the
 // sizes untouched. The table is the same for every hardware.
 int query_resolution(const char *name, int *width, int *height, int standard, const char *hardware,
                      const char *mode);

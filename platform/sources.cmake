@@ -16,10 +16,12 @@ set(sources
   firmware.cpp
   firmware_package.cpp
   ip_address.cpp
+  ipc_keys.cpp
   layout_color.cpp
   link_state.cpp
   login_control.cpp
   message.cpp
+  mpool_driver.cpp
   nvram_format.cpp
   nvram_listing.cpp
   nvram_profile.cpp
@@ -33,6 +35,7 @@ set(sources
   reboot.cpp
   sensor_mode.cpp
   sim_log.cpp
+  socket_marking.cpp
   storage_media.cpp
   syslog.cpp
   system_time.cpp

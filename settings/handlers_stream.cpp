@@ -17,6 +17,7 @@
 #include "settings/profile_keys.h"
 #include "settings/profile_rules.h"
 #include "settings/stream_handoff.h"
+#include "streams/still_image.h"
 
 #include <algorithm>
 #include <cstdio>

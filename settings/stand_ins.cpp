@@ -39,21 +39,6 @@ int generate_pass_from_mac(void)
     return 0;
 }
 
-int message_retrieve(int, FILE *stream)
-{
-    not_built("message_retrieve");  // no viewer count or message is kept yet
-    if (stream) {
-        std::fputs("VIEWER=0\nINFO=0:\n", stream);
-        std::fflush(stream);
-    }
-    return 0;
-}
-
-int update_still_image(void)
-{
-    not_built("update_still_image");  // nothing streams still images yet
-    return 0;
-}
 
 int g_F_n_CheckM3CFecDisplayMode(const char *key, const char *value)
 {

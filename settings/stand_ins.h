@@ -11,8 +11,6 @@
 extern "C" {
 // Talk-back audio: ends every talk-back connection.
 int stop_all_audio_tunnel(void);
-// Still images: stops the still-image producers and drops their clients.
-int update_still_image(void);
 // Fisheye dewarp engines: default windows after a display-mode change, and the stream sizes of
 // the M3C ("6.X") and HI3519 ("8.M") engines; profile defaults after a mount change.
 int g_F_n_CheckM3CFecDisplayMode(const char *key, const char *value);
@@ -22,8 +20,6 @@ int g_F_n_CheckHi3519FecResolution(void);
 int g_F_n_SetFisheyeDefault(void);
 // The MAC-derived account: its password made from the MAC address.
 int generate_pass_from_mac(void);
-// Live streams: writes the viewer count and the current viewer message to the stream.
-int message_retrieve(int fd, FILE *stream);
 }
 
 // The stand-ins called so far, in order ("name", or "name key value" for the dewarp checks),

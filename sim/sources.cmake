@@ -1,5 +1,7 @@
 # Sources of sim/, one a line in alphabetical order.
 set(sources
   camera_tools.cpp
+  encoder.cpp
+  jpeg_writer.cpp
   streaming_daemon.cpp
 )

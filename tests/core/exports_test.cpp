@@ -57,7 +57,7 @@ TEST(Exports, TheLibraryExportsExactlyTheMarkedNamesAndNoneWeak)
     ASSERT_FALSE(symbols.empty()) << "nm cannot read " << CAMCGI_LIBRARY_FILE;
     std::set<std::string> exported;
     for (const NmSymbol &s : symbols) {
-        if (s.name.rfind("__", 0) == 0)
+        if (s.name.rfind("__", 0) == 0 && !marked.count(s.name))
             continue;  // the implementation's own, such as a sanitizer's ODR indicators
         exported.insert(s.name);
         EXPECT_EQ(std::string("WwVvu").find(s.type), std::string::npos) << s.name << " is weak or unique (" << s.type << ")";

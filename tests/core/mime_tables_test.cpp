@@ -183,7 +183,7 @@ TEST_F(DispatchTables, ARowNotBuiltYetIs404AndNoLaterRowAnswersForIt)
 {
     // Each would otherwise reach a later, broader row that is built (a path leaves this list
     // when its own row is built).
-    for (const char *target : {"/images/image.jpg", "/innerconfigptz.cgi"}) {
+    for (const char *target : {"/innerconfigptz.cgi"}) {
         std::optional<HttpResponse> r = get(target, Who::super);
         ASSERT_TRUE(r) << target;
         EXPECT_EQ(r->status, 404) << target;

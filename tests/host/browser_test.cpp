@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
@@ -52,7 +53,8 @@ struct BrowserRun {
 };
 
 // Runs the browser with its output in files; it is killed when it takes longer than timeout_s.
-BrowserRun dump_dom(const std::string &chromium, const std::string &url, const TempRoot &work, int timeout_s = 90)
+BrowserRun dump_dom(const std::string &chromium, const std::string &url, const TempRoot &work, int timeout_s = 90,
+                    std::vector<std::string> extra = {})
 {
     std::vector<std::string> args = {chromium,
                                      "--headless",
@@ -67,6 +69,7 @@ BrowserRun dump_dom(const std::string &chromium, const std::string &url, const T
                                      "--v=0"};
     if (geteuid() == 0)
         args.push_back("--no-sandbox");  // Chromium's sandbox refuses to run as root
+    args.insert(args.end(), extra.begin(), extra.end());
     args.push_back("--dump-dom");
     args.push_back(url);
     std::vector<char *> argv;
@@ -140,6 +143,31 @@ TEST(Browser, HomePageRendersAndItsScriptsRun)
     EXPECT_TRUE(run.dom.find("<td id=\"lan\">connected</td>") != std::string::npos ||
                 run.dom.find("<td id=\"lan\">not connected</td>") != std::string::npos)
         << run.dom;
+    EXPECT_EQ(script_errors(run.log), "");
+}
+
+TEST(Browser, TheLiveViewShowsVideoMjpgAndItsPictureChanges)
+{
+    std::optional<std::string> chromium = find_on_path("chromium");
+    if (!chromium)
+        GTEST_SKIP() << "chromium is not on PATH (Debian package chromium, installed by scripts/setup)";
+    HostProcess host;
+    ASSERT_TRUE(host.started()) << host.error();
+    TempRoot work;
+    // The page's timers run for 20 s of the page's own time while the stream comes in; on a busy
+    // machine the first pictures may come late, so the page is looked at again, a few times at most.
+    std::string url = "http://admin:admin@127.0.0.1:" + std::to_string(host.port()) + "/asp/view.asp";
+    BrowserRun run;
+    int changes = 0;
+    for (int look = 0; look < 3 && changes < 1; ++look) {
+        run = dump_dom(*chromium, url, work, 90, {"--virtual-time-budget=20000"});
+        ASSERT_EQ(run.status, 0) << run.log;
+        EXPECT_NE(run.dom.find("<img id=\"live\" src=\"/video.mjpg\""), std::string::npos) << run.dom;
+        size_t at = run.dom.find("<span id=\"changes\">");
+        ASSERT_NE(at, std::string::npos) << run.dom;
+        changes = std::atoi(run.dom.c_str() + at + std::strlen("<span id=\"changes\">"));
+    }
+    EXPECT_GE(changes, 1) << "the browser saw the picture change";
     EXPECT_EQ(script_errors(run.log), "");
 }
 

@@ -6,6 +6,8 @@
 #include "tests/support/http_client.h"
 #include "tests/support/one_reply_server.h"
 
+#include "tests/support/wait.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -28,7 +30,8 @@ const char kWaitText[] = "Please wait, and do not power off the machine ...";
 const char kUpgradeRedirect[] = "redirect_action = \"[FIRMWARE_UPGRADE]\"";
 const char kFailRedirect[] = "redirect_action = \"[FIRMWARE_UPGRADEFAIL]\"";
 const char kBackButton[] = "javascript:history.back();";  // the error page's button
-const char *const kPipes[] = {"/tmp/gpio_ctrl", "/tmp/wdt_fifo", "/tmp/message", "/tmp/event", "/tmp/stream"};
+// /tmp/message is the library's own: its lines show in message.cgi.
+const char *const kPipes[] = {"/tmp/gpio_ctrl", "/tmp/wdt_fifo", "/tmp/event", "/tmp/stream"};
 
 // A camera behind camcgi-host --simulate whose waits pass at once, with readers on the daemons' pipes.
 class UpgradeCamera {
@@ -152,7 +155,10 @@ TEST(FirmwareUpgradeHttp, AnUpgradeWritesExactlyTheImagesQuietsTheCameraAndEndsI
         EXPECT_EQ(commands.back(), "reboot");
         EXPECT_EQ(cam.pipe("/tmp/gpio_ctrl"), "WDT_PAUSE\nWDT_REBOOT\n");
         EXPECT_EQ(cam.pipe("/tmp/wdt_fifo"), "WDT_PAUSE\n");
-        EXPECT_EQ(cam.pipe("/tmp/message"), "INFO:Firmware Upgrade!\n");
+        EXPECT_TRUE(wait_until([&] {
+            auto m = cam.get("/message.cgi");
+            return m && has(m->body, "INFO=2:Firmware Upgrade!\n");
+        })) << "the notice reaches the library's own reader";
         EXPECT_EQ(cam.pipe("/tmp/event"), "Pause\n");
         EXPECT_EQ(cam.reboots(), Lines{"reboot stream"});
         EXPECT_FALSE(cam.file("/tmp/firmware_upgrade"));

@@ -61,8 +61,7 @@ TEST_F(SmallCgis, ShortAndEmptyAnswers)
         EXPECT_EQ(r->header("Content-Type"), "text/plain");
         EXPECT_EQ(r->body, "");
     }
-    EXPECT_EQ(cam.get("/message.cgi", "")->body, "VIEWER=0\nINFO=0:\n");
-    EXPECT_TRUE(cam.logged("stand_ins.log", "message_retrieve"));
+    EXPECT_EQ(cam.get("/message.cgi", "")->body, "VIEWER=0\nINFO=1:\n");
 
     const std::string version =
         "HTTP/1.0 200 OK\r\nContent-Length: 5\r\nCache-Control: no-cache\r\nContent-Type: text/html\r\n\r\n4.40\n";

@@ -6,5 +6,6 @@ set(sources
   inproc_host.cpp
   kirop_client.cpp
   session_signing.cpp
+  stream_reader.cpp
   temp_root.cpp
 )
