@@ -3,23 +3,17 @@
 // page marks and rendering, change handlers).
 #include "bench/bench_camera.h"
 #include "camcgi/httpd.h"
-#include "platform/nvram.h"
-#include "platform/platform.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
+using bench::LibraryCamera;
+using bench::camera;
+using bench::Quiet;
 const char kAdmin[] = "Basic YWRtaW46YWRtaW4=";  // admin:admin
-constexpr int kInstances = 100;                  // indexed instances besides the schema's keys
 
 struct Key {
     const char *key;
@@ -57,86 +51,6 @@ const Key kFiftyKeys[] = {
 };
 static_assert(std::size(kFiftyKeys) == 50);
 
-// One simulated camera for the whole run, removed at exit.
-struct Camera {
-    bench::Camera platform{std::map<std::string, std::string>{{"Properties.DynamicParam.MaxEvent", std::to_string(kInstances)}}};
-    int fds[2] = {-1, -1};
-    httpd_fd conn{};
-
-    Camera()
-    {
-        if (cgi_lib_init() != 0)
-            std::abort();
-        for (int i = 0; i < kInstances; ++i)
-            for (const char *field : {"Name", "Enabled", "SWInput", "Actions.A0.Protocol"})
-                nvram_set(("Event.E" + std::to_string(i) + "." + field).c_str(), "x");
-        if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
-            std::abort();
-        fcntl(fds[1], F_SETFL, O_NONBLOCK);
-    }
-    ~Camera() { cgi_lib_uninit(); }
-
-    // A fresh request record on the same connection, as the host hands each request over.
-    httpd_fd *request(const std::string &target)
-    {
-        if (conn.stream)
-            fclose(conn.stream);
-        conn = {};
-        conn.fd = fds[0];
-        conn.stream = fdopen(dup(fds[0]), "r+");
-        conn.force_remote = 1;
-        std::snprintf(conn.url, sizeof conn.url, "%s", target.c_str());
-        std::snprintf(conn.peer_ip, sizeof conn.peer_ip, "%s", "127.0.0.1");
-        std::snprintf(conn.method, sizeof conn.method, "%s", "GET");
-        return &conn;
-    }
-    size_t drain()
-    {
-        if (conn.stream)
-            fflush(conn.stream);
-        size_t total = 0;
-        char buf[65536];
-        for (ssize_t n; (n = read(fds[1], buf, sizeof buf)) > 0;)
-            total += static_cast<size_t>(n);
-        return total;
-    }
-};
-
-Camera &camera()
-{
-    static Camera c;
-    return c;
-}
-
-// The library logs each applier and handler on standard output; the report must stay readable.
-class Quiet {
-public:
-    Quiet()
-    {
-        fflush(stdout);
-        fflush(stderr);
-        saved_out_ = dup(1);
-        saved_err_ = dup(2);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        close(null);
-    }
-    ~Quiet()
-    {
-        fflush(stdout);
-        fflush(stderr);
-        dup2(saved_out_, 1);
-        dup2(saved_err_, 2);
-        close(saved_out_);
-        close(saved_err_);
-    }
-
-private:
-    int saved_out_;
-    int saved_err_;
-};
-
 int dispatch(httpd_fd *conn, const std::string &target, int try_alternative)
 {
     const char *path = target.c_str() + 1;
@@ -145,7 +59,7 @@ int dispatch(httpd_fd *conn, const std::string &target, int try_alternative)
 
 void BM_ParamListEveryGroup(benchmark::State &state)
 {
-    Camera &cam = camera();
+    LibraryCamera &cam = camera();
     const std::string target = "/param.cgi?action=list";
     size_t bytes = 0;
     {
@@ -163,7 +77,7 @@ BENCHMARK(BM_ParamListEveryGroup)->Unit(benchmark::kMicrosecond);
 
 void BM_Setparam50Keys(benchmark::State &state)
 {
-    Camera &cam = camera();
+    LibraryCamera &cam = camera();
     std::string with_a = "/setparam.cgi?", with_b = "/setparam.cgi?";
     for (const Key &k : kFiftyKeys) {
         with_a += std::string(k.key) + "=" + k.a + "&";

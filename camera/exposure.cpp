@@ -2,7 +2,7 @@
 // tools and the lens motor.
 #include "camera/exposure.h"
 
-#include "camera/stand_ins.h"
+#include "camera/ptz_channel.h"
 #include "platform/command_runner.h"
 #include "platform/nvram.h"
 #include "platform/profile_library.h"

@@ -8,6 +8,9 @@
 // by name. A row with a marker left answers 404; the marked-rows test lists what is left.
 #include "core/mime_tables.h"
 
+#include "camera/lens_xml.h"
+#include "camera/ptz_cgi.h"
+#include "camera/fisheye.h"
 #include "core/http_auth.h"
 #include "core/page_tree.h"
 #include "core/row_search.h"
@@ -167,9 +170,9 @@ const MimeRowData kCgiRows[] = {
     {"**recordlist.cgi**", nullptr, "text/html", true, recordlist_cgi_in, recordlist_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**autoupdate.cgi**", nullptr, "text/html", true, autoupdate_cgi_in, autoupdate_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**bind.cgi**", nullptr, "text/plain", true, bind_cgi_in, bind_cgi_out, nullptr, ACCESS_VIEWER, 0},
-    {"**innerconfigptz.cgi**", nullptr, nullptr, true, innerparam_cgi_in, NOT_BUILT(ptzconfig_cgi_out), do_param_auth, ACCESS_ADMIN, 0},
+    {"**innerconfigptz.cgi**", nullptr, nullptr, true, innerparam_cgi_in, ptzconfig_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
     {"**getparam.cgi**", nullptr, "text/plain", true, getparam_cgi_in, getparam_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
-    {"**configptz.cgi**", "**ptzconfig.cgi**", "text/html", true, NOT_BUILT(ptzconfig_cgi_in), NOT_BUILT(ptzconfig_cgi_out), do_auth, ACCESS_PTZ, 0},
+    {"**configptz.cgi**", "**ptzconfig.cgi**", "text/html", true, ptzconfig_cgi_in, ptzconfig_cgi_out, do_auth, ACCESS_PTZ, 0},
     {"**openvpnconfig.cgi**", nullptr, "text/html", true, openvpnconfig_cgi_in, openvpnconfig_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**8021xconfig.cgi**", nullptr, "text/html", true, IEEE8021Xconfig_cgi_in, IEEE8021Xconfig_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**innerconfig.cgi**", nullptr, nullptr, true, innerparam_cgi_in, param_cgi_out, do_param_auth, ACCESS_ADMIN, 0},
@@ -181,8 +184,8 @@ const MimeRowData kCgiRows[] = {
     {"**overlayimage.cgi**", nullptr, "text/html", true, NOT_BUILT(overlayimage_cgi_in), NOT_BUILT(overlayimage_cgi_out), do_param_auth, ACCESS_SUPER, 0},
     {"**setosd.cgi**", nullptr, "text/plain", true, NOT_BUILT(setosd_cgi_in), NOT_BUILT(setosd_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**test.cgi**", nullptr, "application/x-javascript", true, NOT_BUILT(test_cgi_in), NOT_BUILT(test_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**ptz.cgi**", nullptr, "text/html", true, NOT_BUILT(ptz_cgi_in), NOT_BUILT(ptz_cgi_out), do_auth, ACCESS_PTZ, 0},
-    {"**fisheyectrl.cgi**", nullptr, "text/html", true, NOT_BUILT(fisheyectrl_cgi_in), NOT_BUILT(fisheyectrl_cgi_out), do_auth, ACCESS_PTZ, 0},
+    {"**ptz.cgi**", nullptr, "text/html", true, ptz_cgi_in, ptz_cgi_out, do_auth, ACCESS_PTZ, 0},
+    {"**fisheyectrl.cgi**", nullptr, "text/html", true, fisheyectrl_cgi_in, fisheyectrl_cgi_out, do_auth, ACCESS_PTZ, 0},
     {"**querylogin.cgi**", nullptr, "text/plain", true, querylogin_cgi_in, querylogin_cgi_out, do_auth, ACCESS_VIEWER, 0},
     {"**queryptzlogin.cgi**", nullptr, "text/plain", true, queryptzlogin_cgi_in, querylogin_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**virtualinput.cgi**", nullptr, "text/plain", true, NOT_BUILT(virtualinput_cgi_in), NOT_BUILT(virtualinput_cgi_out), do_auth, ACCESS_ADMIN, 0},
@@ -231,10 +234,11 @@ const MimeRowData kCgiRows[] = {
     {"**ipfilter.cgi**", nullptr, "text/html", true, ipfilter_cgi_in, ipfilter_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**toserver.cgi**", "**transmit.cgi**", nullptr, false, NOT_BUILT(transmit_cgi_in), nullptr, nullptr, 0, 0},
     {"**ctrlserveraudioout.cgi**", nullptr, nullptr, false, NOT_BUILT(ctrlserveraudioout_cgi_in), nullptr, nullptr, 0, 0},
-    {"**ptzupdate.cgi**", nullptr, "text/plain", true, NOT_BUILT(ptzupdate_cgi_in), NOT_BUILT(ptzupdate_cgi_out), do_auth, ACCESS_PTZ, 0},
-    {"**ptzadmin.cgi**", nullptr, "text/plain", true, NOT_BUILT(ptzadmin_cgi_in), NOT_BUILT(ptzadmin_cgi_out), do_auth, ACCESS_PTZ, 0},
-    {"**ptzparam.cgi**", nullptr, "text/plain", true, NOT_BUILT(ptzparam_cgi_in), NOT_BUILT(ptzparam_cgi_out), do_auth, ACCESS_PTZ, 0},
-    {"**ptzqueue.cgi**", nullptr, "text/plain", true, NOT_BUILT(ptzqueue_cgi_in), NOT_BUILT(ptzqueue_cgi_out), do_auth, ACCESS_PTZ, 0},
+    // Reflashes the PTZ device: the super user's, not the PTZ right of the rows around it.
+    {"**ptzupdate.cgi**", nullptr, "text/plain", true, ptzupdate_cgi_in, ptzupdate_cgi_out, do_auth, ACCESS_SUPER, 0},
+    {"**ptzadmin.cgi**", nullptr, "text/plain", true, ptzadmin_cgi_in, ptzadmin_cgi_out, do_auth, ACCESS_PTZ, 0},
+    {"**ptzparam.cgi**", nullptr, "text/plain", true, ptzparam_cgi_in, ptzparam_cgi_out, do_auth, ACCESS_PTZ, 0},
+    {"**ptzqueue.cgi**", nullptr, "text/plain", true, ptzqueue_cgi_in, ptzqueue_cgi_out, do_auth, ACCESS_PTZ, 0},
     {"**cmd.cgi**", nullptr, "text/plain", true, cmd_cgi_in, cmd_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**gettime.cgi**", nullptr, "text/html", true, gettime_cgi_in, gettime_cgi_out, nullptr, 0, 0},
     {"**time.cgi**", "**date.cgi**", "text/html", true, date_cgi_in, date_cgi_out, do_auth, ACCESS_ADMIN, 0},
@@ -258,7 +262,7 @@ const MimeRowData kCgiRows[] = {
     {"**trigger.cgi**", nullptr, "text/html", true, NOT_BUILT(trigger_cgi_in), NOT_BUILT(trigger_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**eventhtmldata.cgi**", nullptr, "text/html", false, NOT_BUILT(eventhtmldata_cgi_in), nullptr, nullptr, 0, 0},
     {"**eventdetectiondata.cgi**", nullptr, "text/html", false, NOT_BUILT(eventdetectiondata_cgi_in), nullptr, do_auth, ACCESS_ADMIN, 0},
-    {"**ptzdc.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_QELTPTDCCGIIn), NOT_BUILT(g_S_QELTPTDCCGIOut), do_auth, ACCESS_PTZ, 0},
+    {"**ptzdc.cgi**", nullptr, "application/xml", true, g_F_n_QELTPTDCCGIIn, g_S_QELTPTDCCGIOut, do_auth, ACCESS_PTZ, 0},
     {"**encrypt.cgi**", nullptr, "text/html", false, encrypt_cgi_in, encrypt_cgi_out, do_auth, ACCESS_VIEWER, 0},
     {"**sslcertificate.cgi**", nullptr, "text/html", false, sslcertificate_cgi_in, sslcertificate_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**exportcert.cgi**", nullptr, "text/plain", false, exportcert_cgi_in, exportcert_cgi_out, do_auth, ACCESS_ADMIN, 0},

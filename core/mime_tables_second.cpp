@@ -7,6 +7,7 @@
 // and replace NOT_BUILT(name) in its row by name. A row with a marker left answers 404.
 #include "core/mime_tables_second.h"
 
+#include "camera/lens_xml.h"
 #include "core/dispatch_second.h"
 #include "core/http_auth.h"
 #include "core/login_sessions.h"
@@ -253,7 +254,7 @@ const MimeRowData kKiropRows[] = {
     {"config/focus_pos.cgi**", "ptz/focus_pos.cgi**", "text/plain", true, NOT_BUILT(g_F_n_FocusPosCGIIn), NOT_BUILT(g_S_FocusPosCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/focus_act.cgi**", "ptz/focus_act.cgi**", "text/plain", true, NOT_BUILT(g_F_n_FocusActCGIIn), NOT_BUILT(g_S_FocusActCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/ptz_direction.cgi**", "ptz/ptz_direction.cgi**", "text/plain", true, NOT_BUILT(g_F_n_PTZDirectionCGIIn), NOT_BUILT(g_S_PTZDirectionCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"cgi/ptdc.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_QELTPTDCCGIIn), NOT_BUILT(g_S_QELTPTDCCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"cgi/ptdc.cgi**", nullptr, "application/xml", true, g_F_n_QELTPTDCCGIIn, g_S_QELTPTDCCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/digital_ptz_pos.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZPosCGIIn), NOT_BUILT(g_S_DPTZPosCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/digital_ptz_preset.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZPresetCGIIn), NOT_BUILT(g_S_DPTZPresetCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/digital_ptz_move.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZMoveCGIIn), NOT_BUILT(g_S_DPTZMoveCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},

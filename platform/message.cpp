@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/path_root.h"
 #include "platform/sim_log.h"
+#include "platform/simulated_motor.h"
 #include "platform/syslog.h"
 
 #include <cstring>
@@ -82,12 +83,16 @@ int send_file_msg(const char *path, const char *text)
 int CameraSendMsg(int code, int a1, int a2, int a3, int a4, int a5, int a6)
 {
     record("CameraSendMsg", code, a1, a2, a3, a4, a5, a6);
+    if (command_backend() == CommandBackend::simulated)
+        simulated_motor_command(code, a1);
     return 0;
 }
 
 int g_F_n_CameraSendMsg(const char *channel, int code, int a1, int a2, int a3, int a4, int a5, int a6)
 {
     record("g_F_n_CameraSendMsg", channel, code, a1, a2, a3, a4, a5, a6);
+    if (command_backend() == CommandBackend::simulated)
+        simulated_motor_command(code, a1);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/nvram.h"
 #include "platform/path_root.h"
+#include "platform/simulated_motor.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ bool platform_start(const PlatformOptions &options, std::string *error)
         store.properties = std::move(*profile);
     }
     store.settings = options.settings;
+    simulated_motor_reset();
     if (!nvram_open(store))
         return fail(error, "cannot open the settings store " + root_path(store.file));
     return true;

@@ -35,6 +35,7 @@ set(sources
   reboot.cpp
   sensor_mode.cpp
   sim_log.cpp
+  simulated_motor.cpp
   socket_marking.cpp
   storage_media.cpp
   syslog.cpp
@@ -42,6 +43,7 @@ set(sources
   text_match.cpp
   timed_io.cpp
   utc_time.cpp
+  validators.cpp
   window_checks.cpp
   wireless_scan.cpp
 )

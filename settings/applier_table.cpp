@@ -31,11 +31,11 @@ struct ApplierRow {
 // One row a line: key regex, prefixes, exact keys, check, applier, name.
 const ApplierRow kRows[] = {
     {nullptr, "Timelapse", nullptr, check_change, set_timelapseprmchange, "set_timelapseprmchange"},
-    {"^GuardTour\\.G[0-9]{1,3}\\.Running", nullptr, nullptr, nullptr, NOT_BUILT(set_guardtour), "set_guardtour"},
+    {"^GuardTour\\.G[0-9]{1,3}\\.Running", nullptr, nullptr, nullptr, set_guardtour, "set_guardtour"},
     {"^ContinuousRecording\\.C[0-9]{1,3}\\.MaxFreeSpace|^ContinuousRecording\\.C[0-9]{1,3}\\.MaxCyclingSpace|"
      "^ContinuousRecording\\.C[0-9]{1,3}\\.Enabled",
-     nullptr, nullptr, check_change, NOT_BUILT(set_continuousrecordingsizechange), "set_continuousrecordingsizechange"},
-    {nullptr, "GuardAutoPan.Running", nullptr, nullptr, NOT_BUILT(set_autopan), "set_autopan"},
+     nullptr, nullptr, check_change, set_continuousrecordingsizechange, "set_continuousrecordingsizechange"},
+    {nullptr, "GuardAutoPan.Running", nullptr, nullptr, set_autopan, "set_autopan"},
     {nullptr, "Time", nullptr, nullptr, set_system_time, "set_system_time"},
     {nullptr, "Network.DIPS|Network.DIS|System.BoaPort|System.AlternateBoaPort", nullptr, check_change, set_dips,
      "set_dips"},
@@ -104,7 +104,7 @@ const ApplierRow kRows[] = {
     {nullptr, "Recorder.|Event.", nullptr, check_change, set_event, "set_event"},
     {nullptr, "Network.Resolver", nullptr, check_change, set_dns, "set_dns"},
     {nullptr, "PTZ.SerDrivers|Serial.", nullptr, check_change, set_serial, "set_serial"},
-    {nullptr, nullptr, "PTZ.Various.V0.CamId", check_change, NOT_BUILT(set_ptz), "set_ptz"},
+    {nullptr, nullptr, "PTZ.Various.V0.CamId", check_change, set_ptz, "set_ptz"},
     {nullptr, nullptr,
      "ImageSource.I0.Sensor.Exposure|ImageSource.I0.Sensor.ExposureTime|ImageSource.I0.Sensor.ExposureValue|"
      "ImageSource.I0.Sensor.Gain|ImageSource.I0.Sensor.AutoMaxGain|ImageSource.I0.Video.DetectedMethod|"
@@ -160,9 +160,9 @@ const ApplierRow kRows[] = {
     {nullptr, "OpenVPN.", nullptr, check_change, set_openvpn, "set_openvpn"},
     {nullptr, "Network.QoS.", nullptr, check_change, set_QoS, "set_QoS"},
     {nullptr, nullptr, "Motor.Mount.Type", check_change, set_mount_type, "set_mount_type"},
-    {nullptr, nullptr, "ContinuousRecording.C1.RecordPath", check_change, NOT_BUILT(set_continuousrecordingpath),
+    {nullptr, nullptr, "ContinuousRecording.C1.RecordPath", check_change, set_continuousrecordingpath,
      "set_continuousrecordingpath"},
-    {nullptr, nullptr, "ContinuousRecording.Enabled", check_change, NOT_BUILT(set_continuousrecordingpath),
+    {nullptr, nullptr, "ContinuousRecording.Enabled", check_change, set_continuousrecordingpath,
      "set_continuousrecordingpath"},
     {nullptr, "ContinuousRecording.", nullptr, check_change, set_continuousrecordingchange,
      "set_continuousrecordingchange"},
@@ -174,7 +174,7 @@ const ApplierRow kRows[] = {
     {nullptr, "Syslogd.", nullptr, check_change, set_logserver, "set_logserver"},
     {nullptr, "RebootSch.", nullptr, check_change, set_rebootschedule, "set_rebootschedule"},
     {nullptr, "SwiperSch.", nullptr, check_change, set_swiperschedule, "set_swiperschedule"},
-    {nullptr, nullptr, "ContinuousRecording.Heartbeat.Status", check_change, NOT_BUILT(set_continuousrecordingheartbeat),
+    {nullptr, nullptr, "ContinuousRecording.Heartbeat.Status", check_change, set_continuousrecordingheartbeat,
      "set_continuousrecordingheartbeat"},
     {nullptr, nullptr, "System.BoaProtViewer", check_change, set_boaprotviewer, "set_continuousrecordingheartbeat"},
     {nullptr, "Temperature.Detection.St", nullptr, check_change, set_chktemprestart, "set_chktemprestart"},

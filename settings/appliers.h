@@ -79,4 +79,12 @@ int set_onvif(const char *key, const char *value);
 
 // Recording and storage appliers (settings/appliers_recording.cpp).
 int set_NetworkShareParam(const char *key, const char *value);
+int set_continuousrecordingpath(const char *key, const char *value);
+int set_continuousrecordingheartbeat(const char *key, const char *value);
+int set_continuousrecordingsizechange(const char *key, const char *value);
+// PTZ appliers (settings/appliers_recording.cpp).
+int set_guardtour(const char *key, const char *value);
+int set_autopan(const char *key, const char *value);
+int set_ptz(const char *key, const char *value);
+
 }

@@ -2,7 +2,8 @@
 // queues the tag whose handler applies its group as a whole.
 #include "camera/exposure.h"
 #include "camera/image_setters.h"
-#include "camera/stand_ins.h"
+#include "camera/ptz_channel.h"
+#include "camera/ptz_commands.h"
 #include "platform/command_runner.h"
 #include "platform/message.h"
 #include "platform/nvram.h"

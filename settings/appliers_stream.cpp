@@ -1,6 +1,7 @@
 // Appliers of stream, profile and audio keys: they mirror dependent keys and queue the tags after
 // which the streaming daemon is reconfigured or restarted; a few act at once.
 #include "settings/stand_ins.h"
+#include "camera/fisheye.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
 #include "platform/message.h"

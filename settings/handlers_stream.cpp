@@ -1,6 +1,7 @@
 // Change handlers of the stream, overlay, audio and recording settings: they repair settings the
 // streaming daemon cannot serve, then tell the daemons, the mixer and the recorders.
 #include "settings/stand_ins.h"
+#include "camera/fisheye.h"
 #include "core/template_engine.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"

@@ -88,6 +88,7 @@ const ValidatorRow kValidators[] = {
     {"validate_name", form_validator<is_list_item>},
     {"validate_password", form_validator<is_plain_text>},
     {"validate_list", form_validator<list_text>},
+    {"validate_number", form_validator<is_number_text>},
     {"validate_yesno", form_validator<yes_no>},
     {"validate_onoff", form_validator<on_off>},
     {"validate_port", port_validator},
@@ -98,6 +99,7 @@ const ValidatorRow kValidators[] = {
     {"validate_bootproto", form_validator<boot_proto>},
     {"validate_boaprotviewer", form_validator<viewer_mode>},
     {"validate_connectmode", form_validator<connect_mode>},
+    {"validate_sharefolder", form_validator<is_share_folder>},
 };
 
 bool parse_bound(std::string_view text, long &out)
@@ -135,6 +137,35 @@ bool is_plain_text(std::string_view v)
 bool is_list_item(std::string_view v)
 {
     return is_plain_text(v) && v.find(',') == std::string_view::npos;
+}
+
+bool is_number_text(std::string_view v)
+{
+    size_t i = 0;
+    auto digits = [&] {
+        size_t from = i;
+        while (i < v.size() && v[i] >= '0' && v[i] <= '9')
+            ++i;
+        return i - from;
+    };
+    if (i < v.size() && (v[i] == '-' || v[i] == '+'))
+        ++i;
+    size_t whole = digits();
+    size_t fraction = 0;
+    if (i < v.size() && v[i] == '.') {
+        ++i;
+        fraction = digits();
+    }
+    if (whole + fraction == 0)
+        return false;
+    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+        ++i;
+        if (i < v.size() && (v[i] == '-' || v[i] == '+'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == v.size() && v.size() <= 32;
 }
 
 bool is_port_text(std::string_view v)
@@ -190,6 +221,21 @@ bool is_host_text(std::string_view v)
         v.remove_prefix(dot + 1);
     }
     return !all_numeric;  // digits and dots only must be a whole address
+}
+
+bool is_share_folder(std::string_view v)
+{
+    if (v.empty())
+        return true;
+    if (v.back() == '/')
+        v.remove_suffix(1);  // one slash may follow the name, none may stand alone
+    if (v.empty() || v == "." || v.find("..") != std::string_view::npos || v.size() > 64)
+        return false;
+    for (char c : v)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+              c == '-'))
+            return false;
+    return true;
 }
 
 bool is_product_name(std::string_view v)

@@ -10,12 +10,16 @@ namespace camcgi {
 // Value forms, shared by the validators and their tests.
 bool is_plain_text(std::string_view v);    // no control byte (CR, LF, TAB, ...), under 1,024 bytes
 bool is_list_item(std::string_view v);     // plain text without ","
+bool is_number_text(std::string_view v);   // a decimal real: sign, digits, fraction, exponent; 32 bytes at most
 bool is_port_text(std::string_view v);     // 1 to 65535, decimal digits only
 bool is_ipv4_text(std::string_view v);     // dotted quad, 0 to 255 each, no leading zeros
 bool is_host_text(std::string_view v);     // IPv4 address or DNS name (letters, digits, "-", ".")
 bool is_product_name(std::string_view v);  // a host name whose "-" may be blanks, at most 63 characters
 bool is_mac_text(std::string_view v);      // six hexadecimal pairs joined by ":"
 bool is_int_in_range(std::string_view v, long lo, long hi);
+// A record folder on the network share: empty, or one name of letters, digits, ".", "_" and "-"
+// (not "." and without "..") with at most one "/" after it. It becomes part of record paths.
+bool is_share_folder(std::string_view v);
 // "validate_range_<lo>_<hi>" (a bound may start with "m" for minus); false for other names.
 bool range_of_validator(std::string_view name, long &lo, long &hi);
 

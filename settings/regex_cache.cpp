@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace camcgi {
 
@@ -29,26 +30,50 @@ struct TextHash {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+using CompiledMap = std::unordered_map<std::string, Compiled, TextHash, std::equal_to<>>;
+
 class RegexCache {
 public:
     bool matches(const char *pattern, const char *text)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = compiled_.find(std::string_view(pattern));
-        if (it == compiled_.end()) {
-            Compiled re(new regex_t);
-            if (regcomp(re.get(), pattern, REG_EXTENDED | REG_NOSUB) != 0) {
-                sys_log(LOG_ERR, "settings: bad expression %s", pattern);
-                delete re.release();  // remembered as one that never matches
-            }
-            it = compiled_.emplace(pattern, std::move(re)).first;
-        }
-        return it->second && regexec(it->second.get(), text, 0, nullptr, 0) == 0;
+        const regex_t *re = compiled(plain_, pattern, REG_EXTENDED | REG_NOSUB);
+        return re && regexec(re, text, 0, nullptr, 0) == 0;
+    }
+
+    bool groups(const char *pattern, const char *text, std::vector<std::string> &out)
+    {
+        out.clear();
+        std::lock_guard<std::mutex> lock(mutex_);
+        const regex_t *re = compiled(with_groups_, pattern, REG_EXTENDED);
+        if (!re)
+            return false;
+        std::vector<regmatch_t> at(re->re_nsub + 1);
+        if (regexec(re, text, at.size(), at.data(), 0) != 0)
+            return false;
+        for (size_t i = 1; i < at.size(); ++i)
+            out.emplace_back(at[i].rm_so < 0 ? std::string() : std::string(text + at[i].rm_so, text + at[i].rm_eo));
+        return true;
     }
 
 private:
+    static const regex_t *compiled(CompiledMap &map, const char *pattern, int flags)
+    {
+        auto it = map.find(std::string_view(pattern));
+        if (it == map.end()) {
+            Compiled re(new regex_t);
+            if (regcomp(re.get(), pattern, flags) != 0) {
+                sys_log(LOG_ERR, "settings: bad expression %s", pattern);
+                delete re.release();  // remembered as one that never matches
+            }
+            it = map.emplace(pattern, std::move(re)).first;
+        }
+        return it->second.get();
+    }
+
     std::mutex mutex_;
-    std::unordered_map<std::string, Compiled, TextHash, std::equal_to<>> compiled_;
+    CompiledMap plain_;        // compiled without group positions, for plain matches
+    CompiledMap with_groups_;
 };
 
 RegexCache &regex_cache()
@@ -64,6 +89,14 @@ bool cached_regex_match(const char *pattern, const char *text)
     if (!pattern || !text)
         return false;
     return regex_cache().matches(pattern, text);
+}
+
+bool cached_regex_groups(const char *pattern, const char *text, std::vector<std::string> &groups)
+{
+    groups.clear();
+    if (!pattern || !text)
+        return false;
+    return regex_cache().groups(pattern, text, groups);
 }
 
 }  // namespace camcgi

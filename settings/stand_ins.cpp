@@ -15,13 +15,10 @@ CallRecorder &calls()
     return *r;
 }
 
-void not_built(const char *name, const char *key = nullptr, const char *value = nullptr)
+void not_built(const char *name)
 {
     fprintf(stderr, "Debug: %s is not built yet\n", name);
-    std::string entry = name;
-    if (key)
-        entry += std::string(" ") + key + " " + (value ? value : "");
-    calls().add(std::move(entry));
+    calls().add(name);
 }
 }  // namespace
 
@@ -39,36 +36,6 @@ int generate_pass_from_mac(void)
     return 0;
 }
 
-
-int g_F_n_CheckM3CFecDisplayMode(const char *key, const char *value)
-{
-    not_built("g_F_n_CheckM3CFecDisplayMode", key ? key : "", value);
-    return 0;
-}
-
-int g_F_n_CheckM3CFecResolution(void)
-{
-    not_built("g_F_n_CheckM3CFecResolution");
-    return 0;
-}
-
-int g_F_n_CheckHi3519FecDisplayMode(const char *key, const char *value)
-{
-    not_built("g_F_n_CheckHi3519FecDisplayMode", key ? key : "", value);
-    return 0;
-}
-
-int g_F_n_CheckHi3519FecResolution(void)
-{
-    not_built("g_F_n_CheckHi3519FecResolution");
-    return 0;
-}
-
-int g_F_n_SetFisheyeDefault(void)
-{
-    not_built("g_F_n_SetFisheyeDefault");
-    return 0;
-}
 
 }  // extern "C"
 

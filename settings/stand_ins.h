@@ -11,19 +11,11 @@
 extern "C" {
 // Talk-back audio: ends every talk-back connection.
 int stop_all_audio_tunnel(void);
-// Fisheye dewarp engines: default windows after a display-mode change, and the stream sizes of
-// the M3C ("6.X") and HI3519 ("8.M") engines; profile defaults after a mount change.
-int g_F_n_CheckM3CFecDisplayMode(const char *key, const char *value);
-int g_F_n_CheckM3CFecResolution(void);
-int g_F_n_CheckHi3519FecDisplayMode(const char *key, const char *value);
-int g_F_n_CheckHi3519FecResolution(void);
-int g_F_n_SetFisheyeDefault(void);
 // The MAC-derived account: its password made from the MAC address.
 int generate_pass_from_mac(void);
 }
 
-// The stand-ins called so far, in order ("name", or "name key value" for the dewarp checks),
-// for tests of their callers.
+// The stand-ins called so far, in order, for tests of their callers.
 namespace camcgi {
 std::vector<std::string> settings_stand_in_calls();
 void settings_stand_in_clear();

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <netinet/in.h>
 #include <string>
 #include <strings.h>
@@ -266,7 +267,7 @@ extern "C" int g_F_n_InitializeGetJpegLoop(int index, int profile, char *resolut
         pthread_join(vg_tGetJpegLoopThread[index], nullptr);  // it has left already
         g_slot_set[index] = false;
     }
-    GetJpegLoopJob *job = static_cast<GetJpegLoopJob *>(calloc(1, sizeof(GetJpegLoopJob)));
+    GetJpegLoopJob *job = new (std::nothrow) GetJpegLoopJob{};
     if (!job) {
         printf("[STILL_JPEG] g_F_n_InitializeGetJpegLoop : malloc info fail\n");
         return 0;
@@ -280,7 +281,7 @@ extern "C" int g_F_n_InitializeGetJpegLoop(int index, int profile, char *resolut
     int r = pthread_create(&vg_tGetJpegLoopThread[index], nullptr, g_S_GetJpegLoop, job);
     printf("[STILL_JPEG] pthread_create g_S_GetJpegLoop %d %s\n", r, resolution);
     if (r != 0) {
-        free(job);
+        delete job;
         return 0;
     }
     g_slot_set[index] = true;

@@ -359,8 +359,8 @@ TEST(SecondFlavourTables, LiveRowsAndRowsMarkedByTheirHandlersName)
     std::set<std::string> live = set_of(kFileRows);
     live.insert({"config/configd.cgi**", "**querywebinfo.cgi**", "common/authentication.cgi**",
                  "config/keepalive.cgi**", "common/info.cgi**", "users/verify.cgi**", "config/camera_info.cgi**",
-                 "users/capability.cgi**", "**querylogind.cgi**", "**exportcertd.cgi**", "**exportcsrd.cgi**",
-                 "**sslcertificated.cgi**", "**backupd.cgi**", "**systemlogd.cgi**", "**systemlogdownloadd.cgi**",
+                 "users/capability.cgi**", "cgi/ptdc.cgi**", "**querylogind.cgi**", "**exportcertd.cgi**",
+                 "**exportcsrd.cgi**", "**sslcertificated.cgi**", "**backupd.cgi**", "**systemlogd.cgi**", "**systemlogdownloadd.cgi**",
                  "**restorefiled.cgi**", "**sslcertd.cgi**", "**8021xconfigd.cgi**", "**mountd.cgi**",
                  "**listd.cgi**"});
     for (const MimeRowData &r : rows) {

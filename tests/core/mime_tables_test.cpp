@@ -181,13 +181,16 @@ TEST_F(DispatchTables, APageRowSaysWhetherItsPageIsExpandedOrLinked)
 
 TEST_F(DispatchTables, ARowNotBuiltYetIs404AndNoLaterRowAnswersForIt)
 {
-    // Each would otherwise reach a later, broader row that is built (a path leaves this list
-    // when its own row is built).
-    for (const char *target : {"/innerconfigptz.cgi"}) {
-        std::optional<HttpResponse> r = get(target, Who::super);
-        ASSERT_TRUE(r) << target;
-        EXPECT_EQ(r->status, 404) << target;
-    }
+    // "/modata.cgi.txt" would otherwise reach the later "**.txt" file row, which serves the
+    // same file under a name of its own (change the path when the motion data row is built).
+    write(root, "/tmp/www/modata.cgi.txt", "bytes");
+    write(root, "/tmp/www/modata.txt", "bytes");
+    std::optional<HttpResponse> marked = get("/modata.cgi.txt", Who::super);
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(marked->status, 404);
+    std::optional<HttpResponse> file = get("/modata.txt", Who::anyone);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->status, 200);
     std::optional<HttpResponse> broad = get("/anyconfig.cgi?action=list&group=Brand", Who::admin);
     ASSERT_TRUE(broad);
     EXPECT_EQ(broad->status, 200) << "the broader row answers a name of its own";

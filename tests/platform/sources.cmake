@@ -19,5 +19,6 @@ set(sources
   storage_media_test.cpp
   text_match_test.cpp
   timed_io_test.cpp
+  validators_test.cpp
   wireless_scan_test.cpp
 )

@@ -63,7 +63,7 @@ TEST_F(Appliers, KeysYieldTheTagsOfTheirRowsInTableOrder)
         {"Image.I0.Appearance123.Enabled", "yes", "[CHANGE_DEFAULT_VIDEO][SPOOK_RESTART]"},  // no profile switch
         {"StreamProfile.MaxGroups", "2", "[STILL_IMAGE_CHANGE]"},
         {"MotionTracking.Enabled", "yes", "[SPOOK_RESTART]"},
-        // Rows whose applier is not built yet.
+        // A guard tour starts at once and queues no tag.
         {"GuardTour.G1.Running", "yes", ""},
     };
     for (const auto &c : cases) {

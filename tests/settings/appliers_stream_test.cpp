@@ -251,23 +251,25 @@ TEST_F(StreamAppliers, DaemonRestartTimeIsTakenOncePerRestart)
 
 TEST_F(StreamAppliers, FisheyePlatformsCheckTheirDisplayModes)
 {
-    struct Case {
-        const char *firmware, *key, *value;
-        Lines calls;
-    } cases[] = {
-        {"6.X.1.0", "Image.I0.Appearance1.Fec", "1O", {"g_F_n_CheckM3CFecDisplayMode Image.I0.Appearance1.Fec 1O"}},
-        {"8.M.1.0", "Image.I0.Appearance1.Fec", "1P",
-         {"g_F_n_CheckHi3519FecDisplayMode Image.I0.Appearance1.Fec 1P", "g_F_n_CheckHi3519FecResolution"}},
-        {"6.T.2.4", "Image.I0.Appearance1.Fec", "1O", {}},
-        {"6.T.2.4", "Fisheye.Position", "wall", {"g_F_n_SetFisheyeDefault"}},
+    // A display mode set on a fisheye platform brings its default windows; a mount set through
+    // the pipeline brings the profile defaults of the platform's profile mode.
+    const Settings m3c = {{"Properties.Firmware.SoftwareVersion", "6.X.1.0"}, {"Properties.Image.ProfileMode", "5 MEGA"},
+                          {"Fisheye.Position", "Ceiling"}};
+    const Settings hi3519 = {{"Properties.Firmware.SoftwareVersion", "8.M.1.0"}, {"Properties.Image.ProfileMode", "9 MEGA"},
+                             {"Fisheye.Position", "Ceiling"}, {"Image.I0.Appearance2.Fec", "1O"},
+                             {"Image.I0.Appearance2.Resolution", "1920x960"}};
+    const StoreCase cases[] = {
+        {"M3C display mode", m3c, "Image.I0.Appearance1.Fec", "1R", "[CHANGE_DEFAULT_VIDEO][SPOOK_RESTART]",
+         {{"Fisheye.F1.Pos", "(0,10,1.6,0.65,0,0)"}, {"Fisheye.DisplayMode", "1R"}, {"Fisheye.SupportWindow", "0"}}},
+        {"HI3519 display mode and sizes", hi3519, "Image.I0.Appearance1.Fec", "1P",
+         "[CHANGE_DEFAULT_VIDEO][SPOOK_RESTART]",
+         {{"Fisheye.F1.Pos", "(180,180,4095,4095)"}, {"Fisheye.DisplayMode", ""}, {"Image.I0.Appearance2.Resolution", "1920x1920"}}},
+        {"no dewarp on 6.T", {{"Properties.Firmware.SoftwareVersion", "6.T.2.4"}}, "Image.I0.Appearance1.Fec", "1R",
+         "[CHANGE_DEFAULT_VIDEO][SPOOK_RESTART]", {{"Fisheye.F1.Pos", ""}}},
+        {"M3C mount", with(m3c, {{"Image.I0.Appearance2.Fec", "1R"}}), "Fisheye.Position", "Wall", "[SPOOK_RESTART]",
+         {{"Image.I0.Appearance2.Fec", "1O"}, {"Image.I0.Appearance2.Resolution", "640x640"}, {"Fisheye.Window", "0"}}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.firmware) + " " + c.key);
-        next_case({{"Properties.Firmware.SoftwareVersion", c.firmware}});
-        settings_stand_in_clear();
-        param_nvram_set(c.key, c.value);
-        EXPECT_EQ(settings_stand_in_calls(), c.calls);
-    }
+    expect_store_cases({std::begin(cases), std::end(cases)});
 }
 
 }  // namespace

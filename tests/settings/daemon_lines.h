@@ -1,6 +1,8 @@
 // What the camera's daemons were sent, as image tests compare it: each pipe's lines, the
 // message-library calls and the commands; and the small helpers of the image case tables.
 #pragma once
+#include "tests/support/text_lines.h"
+
 #include <cctype>
 #include <map>
 #include <ostream>
@@ -35,18 +37,6 @@ inline void PrintTo(const Sent &s, std::ostream *os)
     list("autoscene", s.autoscene);
     list("message", s.messages);
     list("command", s.commands);
-}
-
-// Text cut into lines at each line feed; a last line without one is marked.
-inline Lines lines_of(const std::string &text)
-{
-    Lines lines;
-    size_t start = 0;
-    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-        lines.push_back(text.substr(start, nl - start));
-    if (start < text.size())
-        lines.push_back(text.substr(start) + "<no line feed>");
-    return lines;
 }
 
 // base with more laid over it.

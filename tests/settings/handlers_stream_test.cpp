@@ -194,9 +194,11 @@ TEST_F(StreamHandlers, SpookRestartRepairsByCapability)
     next(with(kCamera, {{"Properties.Firmware.SoftwareVersion", "6.S.1.0"}, {"Image.I0.RateControl1.TargetBitrate", "500000"}}));
     run_tags({"[SPOOK_RESTART]"});
     EXPECT_EQ(get("Image.I0.RateControl1.TargetBitrate"), "500000");
-    next(with(kCamera, {{"Properties.Firmware.SoftwareVersion", "6.X.1.0"}}));
+    next(with(kCamera, {{"Properties.Firmware.SoftwareVersion", "6.X.1.0"}, {"Properties.Image.ProfileMode", "5 MEGA"},
+                        {"Fisheye.Position", "Ceiling"}, {"Image.I0.Appearance2.Fec", "1P"},
+                        {"Image.I0.Appearance2.Resolution", "640x640"}}));
     run_tags({"[SPOOK_RESTART]"});
-    EXPECT_EQ(settings_stand_in_calls(), Lines{"g_F_n_CheckM3CFecResolution"});
+    EXPECT_EQ(get("Image.I0.Appearance2.Resolution"), "640x160");
 
     // Full duplex audio with a line out: the talk-back ends before the daemon restarts.
     next(with(kCamera, {{"Properties.Audio.Audio", "yes"}, {"Properties.Audio.LineOut", "yes"}, {"Audio.DuplexMode", "full"}}));

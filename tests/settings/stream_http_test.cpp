@@ -4,6 +4,7 @@
 #include "tests/support/host_process.h"
 #include "tests/support/fifo_reader.h"
 #include "tests/support/http_client.h"
+#include "tests/support/text_lines.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -51,17 +52,7 @@ public:
         return answer;
     }
     // The stored value, or "(none)" when the key does not exist.
-    std::string setting(const std::string &key)
-    {
-        std::istringstream listing(body("/param.cgi?action=list&group=" + key));
-        for (std::string line; std::getline(listing, line);) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (line.rfind(key + "=", 0) == 0)
-                return line.substr(key.size() + 1);
-        }
-        return "(none)";
-    }
+    std::string setting(const std::string &key) { return listed_value(body("/param.cgi?action=list&group=" + key), key); }
     std::string pipe(const char *path) { return pipes_.at(path)->take(); }
     Lines log(const char *name)
     {
