@@ -37,7 +37,8 @@ constexpr size_t kPieceSize = 8192;
 constexpr int kWriteTimeoutMs = 20000;
 constexpr const char kTree[] = "/tmp/www/";
 
-enum class Origin { request, library, temporary };
+// A library file sends the whole file, unless its caller asks for the request's range.
+enum class Origin { request, library, library_ranged, temporary };
 
 struct DoFileJob {
     int fd;
@@ -48,6 +49,7 @@ struct DoFileJob {
     uint32_t range_start;
     uint32_t range_end;
     bool confined;  // a request's file: its real path must stay in the trees
+    Origin origin;
     int file = -1;  // the file, when the request's thread opened it already
     uint64_t file_size = 0;
     char head[1024];  // the reply head, when the dispatcher left it to go out with the file
@@ -246,7 +248,9 @@ void send_job(DoFileJob &job)
     std::string_view whole(job.path);
     std::string file(whole.substr(0, whole.find('?')));
     uint32_t start = 0, end = 0;
-    if (path_keeps_range(file)) {
+    bool ranged = job.origin == Origin::library_ranged ||
+                  ((job.origin == Origin::request || job.origin == Origin::temporary) && path_keeps_range(file));
+    if (ranged) {
         start = job.range_start;
         end = job.range_end;
     }
@@ -362,6 +366,7 @@ void start_sender(const char *path, httpd_fd *conn, Origin origin)
     job->range_start = conn->range_start;
     job->range_end = conn->range_end;
     job->confined = origin == Origin::request;
+    job->origin = origin;
     if (origin == Origin::request)
         take_row_file(*job, std::string_view(path, std::strcspn(path, "?")));
 
@@ -479,6 +484,11 @@ extern "C" void do_file_with_thread_delete_after(const char *path, httpd_fd *con
 extern "C" void do_file_with_thread_library(const char *path, httpd_fd *conn)
 {
     start_sender(path, conn, Origin::library);
+}
+
+extern "C" void do_file_with_thread_ranged(const char *path, httpd_fd *conn)
+{
+    start_sender(path, conn, Origin::library_ranged);
 }
 
 extern "C" int do_file_preprocess(const char *, const char *url, httpd_fd *conn, const char *, int)

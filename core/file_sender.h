@@ -11,8 +11,10 @@ extern "C" {
 // A temporary file the caller made for this reply: sent like do_file_with_thread, then deleted.
 void do_file_with_thread_delete_after(const char *path, httpd_fd *conn);
 // A file the library chose itself (a recording, a page it generated); absolute paths are taken
-// as they are, and the file is kept.
+// as they are, the whole file is sent, and it is kept.
 void do_file_with_thread_library(const char *path, httpd_fd *conn);
+// The same, sending the connection's byte range (range_start through range_end, 0 for the end).
+void do_file_with_thread_ranged(const char *path, httpd_fd *conn);
 }
 
 namespace camcgi {

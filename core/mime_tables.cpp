@@ -32,6 +32,8 @@
 #include "settings/vpn_8021x.h"
 #include "streams/live_cgis.h"
 #include "storage/folder_list.h"
+#include "storage/playback.h"
+#include "storage/recording_cgis.h"
 
 #include <iterator>
 
@@ -247,19 +249,19 @@ const MimeRowData kCgiRows[] = {
     {"**time.cgi**", "**date.cgi**", "text/html", true, date_cgi_in, date_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**fromserver.cgi**", "**receive.cgi**", nullptr, false, NOT_BUILT(receive_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**port.cgi**", nullptr, "text/plain", true, NOT_BUILT(port_cgi_in), NOT_BUILT(port_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**listcontinuous.cgi**", nullptr, "text/xml", true, NOT_BUILT(listcontinuous_cgi_in), NOT_BUILT(listcontinuous_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**recoverrecordinglist.cgi**", nullptr, "text/html", true, NOT_BUILT(recoverrecordinglist_cgi_in), NOT_BUILT(recoverrecordinglist_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**list.cgi**", nullptr, "text/xml", true, NOT_BUILT(list_cgi_in), NOT_BUILT(list_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**playcontinuousmp4.cgi**", nullptr, "video/mp4", false, NOT_BUILT(playcontinuousmp4_cgi_in), NOT_BUILT(playcontinuousmp4_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**playcontinuous.cgi**", nullptr, "application/octet-stream", false, NOT_BUILT(playcontinuous_cgi_in), NOT_BUILT(playcontinuous_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**playmp4.cgi**", nullptr, "video/mp4", false, NOT_BUILT(playmp4_cgi_in), NOT_BUILT(playmp4_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**play.cgi**", nullptr, "application/octet-stream", false, NOT_BUILT(play_cgi_in), NOT_BUILT(play_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**removecontinuous.cgi**", nullptr, "text/xml", true, NOT_BUILT(removecontinuous_cgi_in), NOT_BUILT(removecontinuous_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**remove.cgi**", nullptr, "text/xml", true, NOT_BUILT(remove_cgi_in), NOT_BUILT(remove_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**mount.cgi**", nullptr, "text/html", true, NOT_BUILT(mount_cgi_in), NOT_BUILT(mount_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**format.cgi**", nullptr, "text/html", true, NOT_BUILT(format_cgi_in), NOT_BUILT(format_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**listcontinuous.cgi**", nullptr, "text/xml", true, listcontinuous_cgi_in, listcontinuous_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**recoverrecordinglist.cgi**", nullptr, "text/html", true, recoverrecordinglist_cgi_in, recoverrecordinglist_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**list.cgi**", nullptr, "text/xml", true, list_cgi_in, list_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**playcontinuousmp4.cgi**", nullptr, "video/mp4", false, playcontinuousmp4_cgi_in, playcontinuousmp4_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**playcontinuous.cgi**", nullptr, "application/octet-stream", false, playcontinuous_cgi_in, playcontinuous_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**playmp4.cgi**", nullptr, "video/mp4", false, playmp4_cgi_in, playmp4_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**play.cgi**", nullptr, "application/octet-stream", false, play_cgi_in, play_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**removecontinuous.cgi**", nullptr, "text/xml", true, removecontinuous_cgi_in, removecontinuous_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**remove.cgi**", nullptr, "text/xml", true, remove_cgi_in, remove_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**mount.cgi**", nullptr, "text/html", true, mount_cgi_in, mount_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**format.cgi**", nullptr, "text/html", true, format_cgi_in, format_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**image_default.cgi**", nullptr, "text/html", true, image_default_cgi_in, image_default_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**restartcontinuous.cgi**", nullptr, "text/html", true, NOT_BUILT(restartcontinuous_cgi_in), NOT_BUILT(restartcontinuous_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**restartcontinuous.cgi**", nullptr, "text/html", true, restartcontinuous_cgi_in, restartcontinuous_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**iscsi.cgi**", nullptr, "text/xml", true, NOT_BUILT(iscsi_cgi_in), NOT_BUILT(iscsi_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**wps.cgi**", nullptr, "text/html", true, wps_cgi_in, wps_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**trigger.cgi**", nullptr, "text/html", true, NOT_BUILT(trigger_cgi_in), NOT_BUILT(trigger_cgi_out), do_auth, ACCESS_ADMIN, 0},

@@ -23,6 +23,7 @@
 #include "settings/param_cgis.h"
 #include "settings/self_test.h"
 #include "settings/vpn_8021x.h"
+#include "storage/recording_cgis.h"
 
 #include <iterator>
 
@@ -164,8 +165,8 @@ const MimeRowData kKiropRows[] = {
     {"**exportcsrd.cgi**", nullptr, "text/plain", false, exportcsr_cgi_in, exportcsr_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**sslcertificated.cgi**", nullptr, "text/html", false, sslcertificate_cgi_in, sslcertificate_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**8021xconfigd.cgi**", nullptr, "text/html", true, IEEE8021Xconfig_cgi_in, IEEE8021Xconfig_cgi_out, g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
-    {"**mountd.cgi**", nullptr, "text/html", true, NOT_BUILT(mount_cgi_in), NOT_BUILT(mount_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"**listd.cgi**", nullptr, "text/xml", true, NOT_BUILT(list_cgi_in), NOT_BUILT(list_cgi_out), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**mountd.cgi**", nullptr, "text/html", true, mount_cgi_in, mount_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**listd.cgi**", nullptr, "text/xml", true, list_cgi_in, list_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**factorydefaultd.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SysResetWihtoutNetworkCGIIn), NOT_BUILT(g_S_SysResetWithoutNetworkCGIOut), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
     {"**backupd.cgi**", nullptr, "application/octet-stream", false, backup_cgi_in, backup_cgi_out, g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
     {"**restorefiled.cgi**", nullptr, "text/plain", true, restorefile_cgi_in, restorefile_cgi_out, g_F_n_DoBraskAuth, ACCESS_SUPER, 0},

@@ -57,7 +57,7 @@ bool path_within(std::string_view path, std::string_view dir)
     return path.size() == dir.size() || path[dir.size()] == '/';
 }
 
-std::optional<MediaPath> confined_media_path(std::string_view path)
+std::optional<MediaPath> confined_media_path(std::string_view path, std::initializer_list<const char *> mount_dir_keys)
 {
     if (!is_system_path(path))
         return std::nullopt;
@@ -68,14 +68,14 @@ std::optional<MediaPath> confined_media_path(std::string_view path)
     std::optional<std::string> system = system_name(*real, *root);
     if (!system)
         return std::nullopt;
-    for (const char *key : {"Storage.S0.MountDir", "Storage.S1.MountDir", "Storage.S2.MountDir"}) {
+    for (const char *key : mount_dir_keys) {
         std::string dir = nvram_safe_get("%s", key);
         if (!is_system_path(dir))
             continue;  // an empty or odd mount directory holds nothing
         std::optional<std::string> dir_real = real_native(root_path(dir));
         std::optional<std::string> dir_system = dir_real ? system_name(*dir_real, *root) : std::nullopt;
         if (dir_system && path_within(*system, *dir_system))
-            return MediaPath{*system, *real};
+            return MediaPath{*system, *real, *dir_system};
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 // Paths of the storage media: the form a device node or mount directory must have before it
 // reaches a command, and whole-segment tests against the configured mount directories.
 #pragma once
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +17,17 @@ bool path_within(std::string_view path, std::string_view dir);
 struct MediaPath {
     std::string system;  // the real path as the system names it ("/mnt/sd/20240101")
     std::string native;  // the same under the path root, to open
+    std::string mount_dir;  // the real system path of the mount directory it lies within
 };
 // path with its links resolved under the root, when it exists and lies within one of the
-// non-empty mount directories Storage.S0, S1 or S2.MountDir (themselves resolved alike).
-std::optional<MediaPath> confined_media_path(std::string_view path);
+// non-empty mount directories the keys name (themselves resolved alike).
+std::optional<MediaPath> confined_media_path(
+    std::string_view path,
+    std::initializer_list<const char *> mount_dir_keys = {"Storage.S0.MountDir", "Storage.S1.MountDir",
+                                                          "Storage.S2.MountDir"});
+inline bool root_within_mount_dirs(std::string_view path, std::initializer_list<const char *> mount_dir_keys)
+{
+    return confined_media_path(path, mount_dir_keys).has_value();
+}
 
 }  // namespace camcgi

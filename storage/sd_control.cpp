@@ -13,6 +13,7 @@
 #include "settings/applier_text.h"
 #include "settings/pipe_commands.h"
 #include "storage/media_paths.h"
+#include "storage/recording_folders.h"
 
 #include <atomic>
 #include <cctype>
@@ -33,7 +34,6 @@ namespace {
 
 constexpr unsigned long kMsMgcVal = 0xC0ED0000;  // a read-write mount without further options
 constexpr int kLockReads = 60;
-constexpr int kOverflowFolders = 15;
 constexpr char kFormatLog[] = "/tmp/formatsd.log";
 constexpr char kScanLog[] = "/tmp/scan.log";
 
@@ -101,101 +101,6 @@ void run_into_log(const std::string &line, const char *log)
     std::string out;
     run_command_output(line, out);
     append_file(log, out);
-}
-
-// "sed -i '/text/d' file", native: the file is rewritten beside itself and renamed over.
-void delete_lines_holding(const std::string &path, const std::string &text)
-{
-    std::optional<std::string> content = read_file(path);
-    if (!content)
-        return;
-    std::string kept;
-    bool dropped = false;
-    for (size_t pos = 0; pos < content->size();) {
-        size_t end = content->find('\n', pos);
-        size_t next = end == std::string::npos ? content->size() : end + 1;
-        std::string_view line(content->data() + pos, next - pos);
-        if (line.find(text) != std::string_view::npos)
-            dropped = true;
-        else
-            kept.append(line);
-        pos = next;
-    }
-    if (dropped)
-        write_file_atomic(path, kept);
-}
-
-bool digits(std::string_view s, size_t n)
-{
-    if (s.size() < n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (!std::isdigit(static_cast<unsigned char>(s[i])))
-            return false;
-    return true;
-}
-
-// A whole recording file name: 8 digits, "_", 6 digits, optionally "_" and digits, and an extension.
-bool is_recording_id(std::string_view id)
-{
-    if (!digits(id, 8) || id.size() < 16 || id[8] != '_' || !digits(id.substr(9), 6))
-        return false;
-    std::string_view rest = id.substr(15);
-    if (!rest.empty() && rest.front() == '_') {
-        size_t n = 1;
-        while (n < rest.size() && std::isdigit(static_cast<unsigned char>(rest[n])))
-            ++n;
-        if (n == 1)
-            return false;
-        rest.remove_prefix(n);
-    }
-    for (std::string_view ext : {".jpeg", ".jpg", ".avi", ".tar", ".mp4"})
-        if (rest == ext)
-            return true;
-    return false;
-}
-
-bool is_dir(const std::string &system_path)
-{
-    struct stat st;
-    return ::stat(root_path(system_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-void remove_recording(const Card &c, const std::string &id)
-{
-    std::string date = id.substr(0, 8);
-    auto folder = [&](int k) { return c.mount_dir + "/" + (k == 0 ? date : date + "_" + std::to_string(k)); };
-
-    int found = -1;
-    for (int k = 0; k <= kOverflowFolders && found < 0; ++k) {
-        std::string file = folder(k) + "/" + id;
-        if (file_exists(file)) {
-            remove_file(file);
-            found = k;
-        }
-    }
-    if (!pnp_layout()) {
-        std::string index = folder(found < 0 ? 0 : found) + "/fileinfo.inf";
-        if (file_exists(index))
-            delete_lines_holding(index, id);
-        return;
-    }
-    if (found < 0)
-        return;
-    std::string index = folder(found) + "/recordinglist.xml";
-    if (!file_exists(index))
-        return;  // without its index nothing tells that the folder is empty
-    delete_lines_holding(index, id);
-    if (g_F_nGetFileNumFromIndex(index.c_str()) >= 1)
-        return;
-    bool had_overflow = is_dir(folder(1));
-    remove_tree(folder(found));
-    // The overflow folders close the gap, so the date's folders stay numbered without holes.
-    if (found != kOverflowFolders)
-        for (int k = found + 1; k <= kOverflowFolders && is_dir(folder(k)); ++k)
-            move_file(folder(k), folder(k - 1));
-    if (found == 0 && !had_overflow)
-        delete_lines_holding(c.mount_dir + "/datelist.xml", "<date>" + date);
 }
 
 }  // namespace
@@ -501,8 +406,8 @@ CAMCGI_EXPORT int remove_sd(const char *ids)
     } else if (Tokens tokens{token_parsing(ids ? ids : "", " ")}) {
         for (int i = 0; i < tokens->count; ++i) {
             // Only a whole recording file name reaches a path: nothing before or after it.
-            if (tokens->tokens[i] && is_recording_id(tokens->tokens[i]))
-                remove_recording(c, tokens->tokens[i]);
+            if (tokens->tokens[i] && is_recording_name(tokens->tokens[i], {"jpeg", "jpg", "avi", "tar", "mp4"}, true))
+                remove_recording(c.mount_dir, tokens->tokens[i], pnp_layout());
         }
     }
     release_sd_status();

@@ -3,5 +3,9 @@ set(sources
   folder_list.cpp
   media_paths.cpp
   networkshare.cpp
+  playback.cpp
+  recording_cgis.cpp
+  recording_folders.cpp
+  recording_lists.cpp
   sd_control.cpp
 )

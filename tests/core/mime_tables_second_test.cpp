@@ -361,7 +361,8 @@ TEST(SecondFlavourTables, LiveRowsAndRowsMarkedByTheirHandlersName)
                  "config/keepalive.cgi**", "common/info.cgi**", "users/verify.cgi**", "config/camera_info.cgi**",
                  "users/capability.cgi**", "cgi/ptdc.cgi**", "**querylogind.cgi**", "**exportcertd.cgi**",
                  "**exportcsrd.cgi**", "**sslcertificated.cgi**", "**backupd.cgi**", "**systemlogd.cgi**", "**systemlogdownloadd.cgi**",
-                 "**restorefiled.cgi**", "**sslcertd.cgi**", "**8021xconfigd.cgi**", "**testd.cgi**"});
+                 "**restorefiled.cgi**", "**sslcertd.cgi**", "**8021xconfigd.cgi**", "**testd.cgi**", "**mountd.cgi**",
+                 "**listd.cgi**"});
     for (const MimeRowData &r : rows) {
         SCOPED_TRACE(r.pattern);
         EXPECT_TRUE(r.input.fn || r.input.not_built || r.output.fn || r.output.not_built) << "a row names a handler";
