@@ -3,6 +3,7 @@
 #include "tests/support/firmware_packages.h"
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -45,13 +46,9 @@ protected:
     // The stored settings once they hold line (the store writes changes out shortly after).
     bool stored(const std::string &line)
     {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end) {
-            if (("\n" + file("/mnt/mtd/settings.conf").value_or("")).find("\n" + line + "\n") != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polls the condition
-        }
-        return false;
+        return wait_until([&] {
+            return ("\n" + file("/mnt/mtd/settings.conf").value_or("")).find("\n" + line + "\n") != std::string::npos;
+        });
     }
 
     HostProcess host{{"--product", "MD8563"}};

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "tests/platform/scoped_path_root.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -180,8 +181,7 @@ TEST_F(CommandRunner, RealBackgroundArgvUsesNoShellForItsWordsAndDoesNotWait)
     std::string expected;
     for (const auto &v : kHostile)
         expected += v + "|";
-    for (int i = 0; i < 1000 && !file_exists("/out"); ++i)
-        ::usleep(10000);  // polls for the program's file, at most 10 s
+    wait_until([] { return file_exists("/out"); });
     EXPECT_EQ(read_file("/out").value_or("(none)"), expected);
     EXPECT_EQ(run_argv_background({}), -1);
 

@@ -5,6 +5,7 @@
 #include "settings/appliers.h"
 #include "settings/appliers_image.h"
 #include "tests/settings/sensor_fixture.h"
+#include "tests/support/wait.h"
 
 #include <gmock/gmock.h>
 
@@ -196,8 +197,7 @@ TEST_F(WdrModeThreads, AModeChangeRebootsOnceFiveSecondsLaterHoweverOftenItChang
     EXPECT_EQ(tags(), "[WDRMODE_CHANGE_REBOOT]");
     EXPECT_EQ(camcgi::wdr_mode_reboots_started(), started + 1);
     EXPECT_TRUE(reboot_recorded().empty());
-    for (int i = 0; i < 2000 && camcgi::wdr_mode_reboot_pending(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    wait_until([] { return !camcgi::wdr_mode_reboot_pending(); }, std::chrono::seconds(20));
     EXPECT_FALSE(camcgi::wdr_mode_reboot_pending());
     EXPECT_GE(monotonic_ms() - before, 5000);
     EXPECT_EQ(reboot_recorded(), Lines{"reboot"});

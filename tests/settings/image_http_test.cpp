@@ -5,6 +5,7 @@
 #include "tests/settings/daemon_lines.h"
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
+#include "tests/support/wait.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -342,8 +343,7 @@ TEST_F(ImageHttpThreads, WdrModeChangeAnswersRebootingAndRebootsOnceFiveSecondsL
         std::ifstream in(reboots_log);
         return in && in.peek() != std::ifstream::traits_type::eof();
     };
-    while (!rebooted() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    wait_until(rebooted, std::chrono::seconds(20));
     ASSERT_TRUE(rebooted());
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(cam.host.stop(), 0);

@@ -7,6 +7,7 @@
 #include "platform/path_root.h"
 #include "streams/jpeg_source.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -106,13 +107,7 @@ private:
 template <typename Pred>
 bool eventually(Pred pred, int timeout_ms = 5000)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return wait_until(pred, std::chrono::milliseconds(timeout_ms));
 }
 
 class ThreadsJpegSource : public testing::Test {

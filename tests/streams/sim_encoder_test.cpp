@@ -9,6 +9,7 @@
 #include "streams/snapshot_socket.h"
 #include "tests/support/stream_reader.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -92,10 +93,7 @@ TEST_F(ThreadsSimEncoder, SnapshotLinesOfTheStreamPipeGetTheProfilesPictureAllAr
     std::string jpeg = slurp(root_path(path));
     EXPECT_EQ(jpeg_dimensions(jpeg.substr(0, jpeg.size() - 120)), std::make_pair(640, 480));
     ASSERT_EQ(fifo_write("/tmp/stream", "reconfig\n"), 0);
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (slurp(root.path("/.sim/messages.log")).find("/tmp/stream reconfig\n") == std::string::npos &&
-           std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    wait_until([&] { return slurp(root.path("/.sim/messages.log")).find("/tmp/stream reconfig\n") != std::string::npos; });
     std::string log = slurp(root.path("/.sim/messages.log"));
     EXPECT_NE(log.find("/tmp/stream snapshot::2\n"), std::string::npos) << log;
     EXPECT_NE(log.find("/tmp/stream reconfig\n"), std::string::npos) << log;

@@ -6,6 +6,7 @@
 #include "streams/snapshot_socket.h"
 #include "streams/still_image.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -212,8 +213,7 @@ TEST_F(SnapshotTest, ABadReplyGivesNullAndTheSocketIsClosed)
         int w = 7, h = 9;
         EXPECT_EQ(g_F_s_GetProfileSnapshot(1, path, &w, &h), nullptr);
         EXPECT_EQ(encoder.accepted(), 1);
-        for (int i = 0; i < 5000 && !encoder.client_closed(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        wait_until([&] { return encoder.client_closed(); });
         EXPECT_TRUE(encoder.client_closed()) << "the library closes its end on every path";
         EXPECT_EQ(w, 7);
     }
