@@ -42,8 +42,8 @@ uint32_t listed_level(const std::string &groups)
 {
     uint32_t need = 0;
     for (const ParamSchemaRow *r = variables; r && r->group; ++r)
-        if (key_in_groups(schema_key(*r), groups))
-            need = std::max(need, get_level_of(*r));
+        if (r->get_level != ACCESS_NEVER && key_in_groups(schema_key(*r), groups))
+            need = std::max(need, get_level_of(*r));  // a key no one may read is never listed
     return need;
 }
 
