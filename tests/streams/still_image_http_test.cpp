@@ -3,6 +3,7 @@
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
 #include "tests/support/stream_reader.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -45,13 +46,8 @@ std::string file_text(const std::string &path)
 // Polls the simulated camera's record of platform calls, with a bound.
 bool recorded(HostProcess &host, const std::string &text, int timeout_ms = 5000)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (file_text(host.root().path("/.sim/messages.log")).find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return wait_until([&] { return file_text(host.root().path("/.sim/messages.log")).find(text) != std::string::npos; },
+                      std::chrono::milliseconds(timeout_ms));
 }
 
 size_t count_of(const std::string &text, const std::string &what)
