@@ -8,6 +8,7 @@
 #include "platform/profile_library.h"
 #include "platform/syslog.h"
 #include "platform/timed_io.h"
+#include "streams/request_text.h"
 #include "streams/snapshot_fetch.h"
 #include "streams/snapshot_socket.h"
 #include "streams/still_image.h"
@@ -106,11 +107,6 @@ bool enabled(int profile)
 int key_number(const char *text)
 {
     return text ? std::atoi(text) : 0;
-}
-
-bool given(const char *text)
-{
-    return text && text[0];
 }
 
 // Whether the comma-separated list holds the entry, case ignored.

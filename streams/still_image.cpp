@@ -8,6 +8,7 @@
 #include "platform/nvram.h"
 #include "platform/path_root.h"
 #include "platform/syslog.h"
+#include "streams/request_text.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -55,18 +56,6 @@ void send_count()
 std::mutex g_threads_mutex;
 pthread_t g_threads[kProfileSlots];
 bool g_thread_set[kProfileSlots];
-
-int to_int(const std::string &s, int fallback = 0)
-{
-    int v = fallback;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return r.ec == std::errc() ? v : fallback;
-}
-
-bool given(const char *text)
-{
-    return text && text[0];
-}
 
 template <size_t N>
 void copy_text(char (&dst)[N], const std::string &src)

@@ -7,6 +7,7 @@
 #include "platform/profile_library.h"
 #include "platform/syslog.h"
 #include "platform/timed_io.h"
+#include "streams/request_text.h"
 #include "streams/snapshot_socket.h"
 #include "streams/still_image.h"
 
@@ -57,18 +58,6 @@ struct GetJpegLoopJob {
 // the next start or by the unload.
 bool g_slot_set[kStillJpegSlots];
 bool g_slot_finished[kStillJpegSlots];
-
-int to_int(const std::string &s, int fallback = 0)
-{
-    int v = fallback;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return r.ec == std::errc() ? v : fallback;
-}
-
-bool given(const char *text)
-{
-    return text && text[0];
-}
 
 template <size_t N>
 void copy_text(char (&dst)[N], const char *src)
