@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
@@ -109,7 +110,10 @@ TEST_F(ThreadsSimEncoder, TheSnapshotLoopSendsTheRecordersPicturesAsMultipart)
     std::string got;
     std::vector<long long> numbers;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (numbers.size() < 2 && std::chrono::steady_clock::now() < end) {
+    // The loop may send one picture again before the recorder has made the next one, so it
+    // runs until a later picture has come.
+    auto later_came = [&] { return numbers.size() >= 2 && numbers.back() > numbers.front(); };
+    while (!later_came() && std::chrono::steady_clock::now() < end) {
         {
             std::lock_guard<std::mutex> lock(camcgi::still_image_kind.mutex);
             ASSERT_NE(camcgi::still_image_kind.head, nullptr);
@@ -130,7 +134,8 @@ TEST_F(ThreadsSimEncoder, TheSnapshotLoopSendsTheRecordersPicturesAsMultipart)
     EXPECT_NE(got.find("multipart/x-mixed-replace;boundary===BRASKSTILLIMAGEBOUNDARY=="), std::string::npos)
         << got.substr(0, 300);
     ASSERT_GE(numbers.size(), 2u) << "two of the recorder's pictures";
-    EXPECT_GT(numbers[1], numbers[0]);
+    EXPECT_TRUE(later_came()) << "a later picture of the recorder";
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << "pictures in the recorder's order";
     struct stat st;
     EXPECT_EQ(stat(root.path("/tmp/snapshotfolder/2").c_str(), &st), 0) << "the recorder was started";
     close(sv[1]);
