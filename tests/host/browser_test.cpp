@@ -2,6 +2,7 @@
 // scripts and dumps the resulting DOM.
 #include "tests/support/host_process.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/text_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -36,14 +37,6 @@ std::optional<std::string> find_on_path(const std::string &name)
             return candidate;
     }
     return std::nullopt;
-}
-
-std::string slurp(const std::string &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 struct BrowserRun {
@@ -108,8 +101,8 @@ BrowserRun dump_dom(const std::string &chromium, const std::string &url, const T
         }
         usleep(20000);
     }
-    run.dom = slurp(out_file);
-    run.log = slurp(err_file);
+    run.dom = file_text(out_file);
+    run.log = file_text(err_file);
     return run;
 }
 

@@ -5,6 +5,7 @@
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
 #include "tests/support/stream_reader.h"
+#include "tests/support/text_lines.h"
 #include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +29,6 @@ const char kAdmin[] = "Authorization: Basic YWRtaW46YWRtaW4=\r\n";
 const char kBusyText[] = "Can not service right now, please try later.";
 const char kSnapshotHead[] = "HTTP/1.1 200 OK\r\nServer: httpd\r\nCache-Control: no-store\r\nPragma: no-cache\r\n"
                              "Connection: close\r\nContent-Type: image/jpeg\r\nContent-Length: ";
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string run(const std::string &command)
 {
@@ -121,7 +114,7 @@ protected:
     {
         return http_exchange(host_->port(), http_get(target, kAdmin), 20000);
     }
-    std::string log(const char *name) { return slurp(host_->root().path(std::string("/.sim/") + name)); }
+    std::string log(const char *name) { return file_text(host_->root().path(std::string("/.sim/") + name)); }
     bool logged(const char *name, const std::string &line)
     {
         return wait_until([&] { return ("\n" + log(name)).find("\n" + line + "\n") != std::string::npos; });
@@ -393,11 +386,11 @@ TEST_F(ThreadsLiveCgisHttp, ViewerCountsShowInMessageCgiAndFollowStillImageClien
         ASSERT_TRUE(client.next_part("==BRASKSTILLIMAGEBOUNDARY==", 10000));
         EXPECT_TRUE(wait_until([&] { return body_of("/message.cgi").rfind("VIEWER=3\n", 0) == 0; }))
             << body_of("/message.cgi");
-        EXPECT_EQ(slurp(host.root().path("/tmp/still_image_cnt")), "1");
+        EXPECT_EQ(file_text(host.root().path("/tmp/still_image_cnt")), "1");
     }
     EXPECT_TRUE(wait_until([&] { return body_of("/message.cgi").rfind("VIEWER=2\n", 0) == 0; }, std::chrono::seconds(40)))
         << "the leaving client is counted out: " << body_of("/message.cgi");
-    EXPECT_EQ(slurp(host.root().path("/tmp/still_image_cnt")), "0");
+    EXPECT_EQ(file_text(host.root().path("/tmp/still_image_cnt")), "0");
 }
 
 }  // namespace

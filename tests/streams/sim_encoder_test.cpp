@@ -9,6 +9,7 @@
 #include "streams/snapshot_socket.h"
 #include "tests/support/stream_reader.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/text_lines.h"
 #include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,6 @@
 #include <thread>
 
 namespace {
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 uint32_t le32(const std::string &s, size_t at)
 {
@@ -78,7 +73,7 @@ TEST_F(ThreadsSimEncoder, ControlSocketAnswersAPictureOfTheProfileOrTheAskedSize
         ASSERT_EQ(c.ask(path, &w, &h), path);
         EXPECT_EQ(w, c.width);
         EXPECT_EQ(h, c.height);
-        std::string file = slurp(root_path(path));
+        std::string file = file_text(root_path(path));
         ASSERT_GT(file.size(), 120u);
         std::string jpeg = file.substr(0, file.size() - 120);
         EXPECT_EQ(le32(file, file.size() - 120 + 20), jpeg.size()) << "the trailer gives the JPEG's length";
@@ -91,11 +86,11 @@ TEST_F(ThreadsSimEncoder, SnapshotLinesOfTheStreamPipeGetTheProfilesPictureAllAr
 {
     char path[kSnapshotPathSize];
     ASSERT_EQ(g_F_s_PemuriGetJPEG(3, path), path);  // "snapshot::2" for profile 3
-    std::string jpeg = slurp(root_path(path));
+    std::string jpeg = file_text(root_path(path));
     EXPECT_EQ(jpeg_dimensions(jpeg.substr(0, jpeg.size() - 120)), std::make_pair(640, 480));
     ASSERT_EQ(fifo_write("/tmp/stream", "reconfig\n"), 0);
-    wait_until([&] { return slurp(root.path("/.sim/messages.log")).find("/tmp/stream reconfig\n") != std::string::npos; });
-    std::string log = slurp(root.path("/.sim/messages.log"));
+    wait_until([&] { return file_text(root.path("/.sim/messages.log")).find("/tmp/stream reconfig\n") != std::string::npos; });
+    std::string log = file_text(root.path("/.sim/messages.log"));
     EXPECT_NE(log.find("/tmp/stream snapshot::2\n"), std::string::npos) << log;
     EXPECT_NE(log.find("/tmp/stream reconfig\n"), std::string::npos) << log;
 }

@@ -3,6 +3,7 @@
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
 #include "tests/support/stream_reader.h"
+#include "tests/support/text_lines.h"
 #include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
@@ -28,19 +29,6 @@ std::vector<std::string> with_settings(std::vector<std::string> settings)
         args.push_back(std::move(s));
     }
     return args;
-}
-
-std::string file_text(const std::string &path)
-{
-    std::string text;
-    if (FILE *f = fopen(path.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, n);
-        fclose(f);
-    }
-    return text;
 }
 
 // Polls the simulated camera's record of platform calls, with a bound.

@@ -2,6 +2,7 @@
 
 #include "core/field_cipher_abi.h"
 #include "core/login_sessions.h"
+#include "platform/crypto.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,24 +12,13 @@
 using namespace camcgi;
 
 namespace {
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::string> unhex(const std::string &hex)
 {
     if (hex.size() % 2)
         return std::nullopt;
     std::string out;
     for (size_t i = 0; i < hex.size(); i += 2) {
-        int hi = hex_digit(hex[i]), lo = hex_digit(hex[i + 1]);
+        int hi = hex_digit_value(hex[i]), lo = hex_digit_value(hex[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out += static_cast<char>(hi * 16 + lo);

@@ -1,9 +1,18 @@
 // Texts the tests read back: what a daemon's pipe received, cut into lines, and one key's value
 // in a param.cgi listing.
 #pragma once
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+// The whole content of the file at a native path; empty when it cannot be read.
+inline std::string file_text(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // Text cut into lines at each line feed; a last line without one is marked.
 inline std::vector<std::string> lines_of(const std::string &text)
