@@ -23,6 +23,7 @@ namespace {
 
 constexpr size_t kRootMax = 255;
 constexpr size_t kSenderPathMax = 127;
+constexpr int kLastOverflow = 14;  // playback looks no further than the fourteenth overflow folder
 constexpr char kCardRoot[] = "/mnt/sd";
 
 enum class Root { card, card_or_path, continuous_or_path };
@@ -72,7 +73,7 @@ struct Located {
 
 std::optional<Located> locate(const PlayCgi &cgi, const std::string &root, const std::string &id)
 {
-    std::optional<std::string> path = root.empty() ? std::nullopt : locate_recording(root, id);
+    std::optional<std::string> path = root.empty() ? std::nullopt : locate_recording(root, id, kLastOverflow);
     struct stat st;
     if (!path || path->size() > kSenderPathMax || ::stat(root_path(*path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         std::string first = root + "/" + id.substr(0, 8) + "/" + id;

@@ -119,6 +119,21 @@ bool names_disk(const std::string &diskid, const char *key)
     return !id.empty() && strcasecmp(diskid.c_str(), id.c_str()) == 0;
 }
 
+// The folder recoverrecordinglist rebuilds for a recording type: the empty text for a type it
+// does not know, none when the setting of a known one holds no usable folder.
+std::optional<std::string> recover_folder(const char *type)
+{
+    const char *key = strcasecmp(type, "Continuous") == 0 ? "ContinuousRecording.C1.RecordPath"
+                      : strcasecmp(type, "Event") == 0     ? "Storage.S0.MountDir"
+                                                           : nullptr;
+    if (!key)
+        return std::string();
+    std::string dir = nvram_safe_get("%s", key);
+    if (!is_system_path(dir))
+        return std::nullopt;
+    return dir + "/";
+}
+
 }  // namespace
 
 std::string sd_disk_status_line()
@@ -309,15 +324,11 @@ int recoverrecordinglist_cgi_in(const char *method, const char *url, httpd_fd *c
 void recoverrecordinglist_cgi_out(const char *, httpd_fd *)
 {
     const char *type = get_cgi("recordingtype");
-    std::string base;
-    if (type && strcasecmp(type, "Continuous") == 0)
-        base = nvram_safe_get("ContinuousRecording.C1.RecordPath");
-    else if (type && strcasecmp(type, "Event") == 0)
-        base = nvram_safe_get("Storage.S0.MountDir");
+    std::optional<std::string> folder = type ? recover_folder(type) : std::nullopt;
     init_cgi(nullptr);
-    if (!is_system_path(base))
-        return;  // no folder: the tool is not started
-    run_command("recoverrecordinglist " + shell_quote(base + "/") + "&");
+    if (!folder)
+        return;  // no type, or no folder of its kind: the tool is not started
+    run_command("recoverrecordinglist " + shell_quote(*folder) + "&");
     nvram_set_no_modify_flag("Recover.Status", "Start");
 }
 

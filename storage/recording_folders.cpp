@@ -27,6 +27,13 @@ bool is_dir(const std::string &system_path)
     return ::stat(root_path(system_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A folder of the medium itself: a link is none, so nothing is deleted or edited through one.
+bool is_own_dir(const std::string &system_path)
+{
+    struct stat st;
+    return ::lstat(root_path(system_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string date_folder(const std::string &root, const std::string &date, int k)
 {
     return root + "/" + (k == 0 ? date : date + "_" + std::to_string(k));
@@ -56,10 +63,10 @@ bool is_recording_name(std::string_view id, std::initializer_list<std::string_vi
     return false;
 }
 
-std::optional<std::string> locate_recording(const std::string &root, const std::string &id)
+std::optional<std::string> locate_recording(const std::string &root, const std::string &id, int last_overflow)
 {
     std::string date = id.substr(0, 8);
-    for (int k = 0; k <= kOverflowFolders; ++k) {
+    for (int k = 0; k <= last_overflow; ++k) {
         if (k > 0 && !is_dir(date_folder(root, date, k)))
             return std::nullopt;
         std::string file = date_folder(root, date, k) + "/" + id;
@@ -98,30 +105,30 @@ void remove_recording(const std::string &root, const std::string &id, bool pnp)
     int found = -1;
     for (int k = 0; k <= kOverflowFolders && found < 0; ++k) {
         std::string file = folder(k) + "/" + id;
-        if (file_exists(file)) {
+        if (is_own_dir(folder(k)) && file_exists(file)) {
             remove_file(file);
             found = k;
         }
     }
     if (!pnp) {
         std::string index = folder(found < 0 ? 0 : found) + "/fileinfo.inf";
-        if (file_exists(index))
+        if (is_own_dir(folder(found < 0 ? 0 : found)) && file_exists(index))
             delete_lines_holding(index, id);
         return;
     }
     if (found < 0)
         return;
     std::string index = folder(found) + "/recordinglist.xml";
-    if (!file_exists(index))
-        return;  // without its index nothing tells that the folder is empty
-    delete_lines_holding(index, id);
+    if (file_exists(index))
+        delete_lines_holding(index, id);
+    // A folder whose index is gone counts as listing no recordings.
     if (g_F_nGetFileNumFromIndex(index.c_str()) >= 1)
         return;
-    bool had_overflow = is_dir(folder(1));
+    bool had_overflow = is_own_dir(folder(1));
     remove_tree(folder(found));
     // The overflow folders close the gap, so the date's folders stay numbered without holes.
     if (found != kOverflowFolders)
-        for (int k = found + 1; k <= kOverflowFolders && is_dir(folder(k)); ++k)
+        for (int k = found + 1; k <= kOverflowFolders && is_own_dir(folder(k)); ++k)
             move_file(folder(k), folder(k - 1));
     if (found == 0 && !had_overflow)
         delete_lines_holding(root + "/datelist.xml", "<date>" + date);

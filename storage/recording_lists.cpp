@@ -43,6 +43,8 @@ constexpr char kDateHead[] = "<?xml version=\"1.0\" ?>\r\n<datelist>\r\n";
 constexpr char kDateTail[] = "</datelist>\r\n";
 constexpr char kPnpHead[] = "<?xml version=\"1.0\" ?>\n<root>\n<recordings>\n";
 constexpr char kPnpTail[] = "</recordings></root>";
+// The empty lists in place of one that could not be built, one line each as echo writes them.
+constexpr char kPnpEmpty[] = "<?xml version=\"1.0\" ?>\n<root>\n<recordings>\n</recordings></root>\n";
 constexpr char kPnpDatesEmpty[] = "<?xml version=\"1.0\" ?>\n<datelist>\n</datelist>\n";
 constexpr char kEntryMark[] = "<recording recordingid=\"";
 constexpr int kOverflowFolders = 15;
@@ -565,7 +567,7 @@ void g_S_GetIndexListFromDate_PnP(httpd_fd *conn, const char *root, const char *
 {
     ReplyFile reply = open_reply(kDayList);
     if (!reply.file) {
-        send_text(conn, kDayList, std::string(kPnpHead) + kPnpTail);
+        send_text(conn, kDayList, kPnpEmpty);
         return;
     }
     write_text(reply.file, kPnpHead);
@@ -590,7 +592,7 @@ void g_S_GetAllIndexList_PnP(httpd_fd *conn, const char *datelist, const char *r
             close_reply(reply);
             remove_file(reply.path);
         }
-        send_text(conn, kAllList, std::string(kPnpHead) + kPnpTail);
+        send_text(conn, kAllList, kPnpEmpty);
         return;
     }
     write_text(reply.file, kPnpHead);

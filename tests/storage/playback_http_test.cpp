@@ -110,11 +110,21 @@ TEST_F(Playback, OverflowFoldersAreSearchedUpToTheFirstMissingOne)
     folder("/mnt/sd/20240101_1");
     folder("/mnt/sd/20240101_2");
     put("/mnt/sd/20240101_3/20240101_120000_3.mp4", 700);
-    put("/mnt/sd/cont/20240101_15/20240101_130000.mp4", 10);
-    for (int k = 1; k < 15; ++k)
+    // The fourteenth overflow folder is the last one searched, though a fifteenth may exist.
+    put("/mnt/sd/cont/20240101_14/20240101_130000.mp4", 10);
+    put("/mnt/sd/cont/20240101_15/20240101_140000.mp4", 10);
+    for (int k = 1; k < 14; ++k)
         folder("/mnt/sd/cont/20240101_" + std::to_string(k));
     EXPECT_EQ(body("/playmp4.cgi?recordingid=20240101_120000_3.mp4"), pattern(0, 700));
     EXPECT_EQ(body("/playcontinuousmp4.cgi?recordingid=20240101_130000.mp4"), pattern(0, 10));
+    for (const char *target : {"/playcontinuousmp4.cgi?recordingid=20240101_140000.mp4",
+                               "/playcontinuous.cgi?recordingid=20240101_140000.mp4"}) {
+        std::optional<HttpResponse> r = get(target);
+        ASSERT_TRUE(r) << target;
+        EXPECT_EQ(r->status, 404) << target;
+    }
+    EXPECT_NE(text("/.sim/syslog.log").find("Playcontinuousmp4.cgi ==> Can not find /mnt/sd/cont/20240101/20240101_140000.mp4"),
+              std::string::npos);
 
     std::filesystem::remove_all(native("/mnt/sd/20240101_2"));
     std::optional<HttpResponse> r = get("/playmp4.cgi?recordingid=20240101_120000_3.mp4");

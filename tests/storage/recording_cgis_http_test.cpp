@@ -1,9 +1,12 @@
 // The storage CGIs through camcgi-host on the simulated camera: list.cgi's disk-status lines of
 // the card and the share, mount.cgi, format.cgi's commands and stream pauses, removal of event
-// and continuous recordings, and the continuous-recording restart and list rebuild.
+// and continuous recordings (the PnP layout's folders too), and the continuous-recording restart
+// and list rebuild.
 #include "tests/storage/recording_host.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -212,20 +215,94 @@ TEST_F(RecordPathIsTheCard, RestartNeverDeletesTheMountDirectoryItself)
 
 TEST_F(StorageCgis, RecoverStartsTheToolOnTheFolderOfTheRecordingType)
 {
+    EXPECT_EQ(body("/recoverrecordinglist.cgi"), "");
+    EXPECT_EQ(log_lines("commands.log"), Lines{});
+    EXPECT_NE(setting("Recover.Status"), "Start");
     struct Case {
-        const char *type;
+        const char *query;
         Lines commands;
     } cases[] = {
-        {"Continuous", {"recoverrecordinglist '/mnt/sd/cont/'&"}},
-        {"event", {"recoverrecordinglist '/mnt/sd/'&"}},
-        {"other", {}},
+        // A type the tool does not know hands it the empty text: first, so that it alone starts the run.
+        {"recordingtype=other", {"recoverrecordinglist ''&"}},
+        {"recordingtype=", {"recoverrecordinglist ''&"}},
+        {"recordingtype=Continuous", {"recoverrecordinglist '/mnt/sd/cont/'&"}},
+        {"recordingtype=event", {"recoverrecordinglist '/mnt/sd/'&"}},
     };
     for (const Case &c : cases) {
         std::filesystem::remove(native("/.sim/commands.log"));
-        EXPECT_EQ(body(std::string("/recoverrecordinglist.cgi?recordingtype=") + c.type), "") << c.type;
-        EXPECT_EQ(log_lines("commands.log"), c.commands) << c.type;
+        EXPECT_EQ(body(std::string("/recoverrecordinglist.cgi?") + c.query), "") << c.query;
+        EXPECT_EQ(log_lines("commands.log"), c.commands) << c.query;
+        EXPECT_EQ(setting("Recover.Status"), "Start") << c.query;
     }
-    EXPECT_EQ(setting("Recover.Status"), "Start");
+}
+
+class PnpCard : public StorageCgis {
+protected:
+    PnpCard() : StorageCgis({"--set", "Properties.Image.SupportPnP=yes"}) {}
+    void SetUp() override
+    {
+        StorageCgis::SetUp();
+        body("/mount.cgi?diskid=SD_DISK&action=mount");
+        put_text("/mnt/sd/datelist.xml", kDates);
+    }
+    // A recording in a folder of the card, listed in the folder's index when index is set.
+    void put_recording(const std::string &folder, const std::string &id, bool index = true)
+    {
+        put("/mnt/sd/" + folder + "/" + id, 10);
+        if (index)
+            std::ofstream(native("/mnt/sd/" + folder + "/recordinglist.xml"), std::ios::app)
+                << "<recording recordingid=\"" << id << "\" diskid=\"SD_DISK\" size=\"1 KB\" recordingtype=\"recover\" "
+                << "starttime=\"" << id.substr(9, 6) << "\" date=\"" << id.substr(0, 8) << "\"/>\n";
+    }
+    std::vector<std::string> names_in(const std::string &system_path) const
+    {
+        std::vector<std::string> names;
+        for (const auto &e : std::filesystem::directory_iterator(native(system_path)))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static constexpr char kDates[] = "<?xml version=\"1.0\" ?>\n<datelist>\n<date>20240101</date>\n<date>20240102</date>\n";
+};
+
+TEST_F(PnpCard, RemoveDropsAFolderWithoutItsIndexAndMovesTheOverflowFoldersDown)
+{
+    put_recording("20240101", "20240101_120000.mp4", false);
+    put("/mnt/sd/20240101/20240101_120500.mp4", 10);  // unlisted: it goes with its folder
+    put_recording("20240101_1", "20240101_130000.mp4");
+    put_recording("20240101_2", "20240101_140000.mp4", false);
+    put_recording("20240102", "20240102_090000.jpg", false);
+    EXPECT_EQ(body("/remove.cgi?recordingid=20240101_120000.mp4"), "");
+    EXPECT_EQ(names_in("/mnt/sd"), (Lines{"20240101", "20240101_1", "20240102", "datelist.xml"}));
+    EXPECT_EQ(names_in("/mnt/sd/20240101"), (Lines{"20240101_130000.mp4", "recordinglist.xml"}));
+    EXPECT_EQ(names_in("/mnt/sd/20240101_1"), Lines{"20240101_140000.mp4"});
+    EXPECT_EQ(text("/mnt/sd/datelist.xml"), kDates);  // the date keeps its folders
+
+    // The only folder of a date goes, and the date with it.
+    EXPECT_EQ(body("/remove.cgi?recordingid=20240102_090000.jpg"), "");
+    EXPECT_EQ(names_in("/mnt/sd"), (Lines{"20240101", "20240101_1", "datelist.xml"}));
+    EXPECT_EQ(text("/mnt/sd/datelist.xml"), "<?xml version=\"1.0\" ?>\n<datelist>\n<date>20240101</date>\n");
+
+    // The last overflow folder goes with nothing after it to move.
+    EXPECT_EQ(body("/remove.cgi?recordingid=20240101_140000.mp4"), "");
+    EXPECT_EQ(names_in("/mnt/sd"), (Lines{"20240101", "datelist.xml"}));
+}
+
+TEST_F(PnpCard, RemoveNeverReachesThroughAFolderThatIsALink)
+{
+    put("/outside/keep.txt", 3);
+    put_recording("20240103", "20240103_100000.mp4");
+    std::filesystem::create_directory_symlink(native("/outside"), native("/mnt/sd/20240103_1"));
+    std::filesystem::create_directory_symlink(native("/outside"), native("/mnt/sd/20240104"));
+    for (const char *id : {"20240103_120000.mp4", "20240104_120000.mp4"}) {
+        put("/outside/" + std::string(id), 10);
+        EXPECT_EQ(body(std::string("/remove.cgi?recordingid=") + id), "") << id;
+        EXPECT_TRUE(exists("/outside/" + std::string(id))) << id;
+    }
+    EXPECT_TRUE(exists("/outside/keep.txt"));
+    EXPECT_TRUE(std::filesystem::is_symlink(native("/mnt/sd/20240103_1")));
+    EXPECT_TRUE(std::filesystem::is_symlink(native("/mnt/sd/20240104")));
+    EXPECT_EQ(names_in("/mnt/sd/20240103"), (Lines{"20240103_100000.mp4", "recordinglist.xml"}));
 }
 
 }  // namespace

@@ -165,8 +165,9 @@ TEST_F(PnpLists, ADayListsItsFolderAndItsOverflowFoldersUpToTheFirstMissingOne)
 
 TEST_F(PnpLists, DateAndAllDaysListsComeFromTheRecordersDateList)
 {
+    // Without the recorder's date list both lists are the empty ones, each line ended.
     EXPECT_EQ(body("/list.cgi?recordingid=date"), "<?xml version=\"1.0\" ?>\n<datelist>\n</datelist>\n");
-    EXPECT_EQ(body("/list.cgi?recordingid=all"), kPnpHead + kPnpTail);
+    EXPECT_EQ(body("/list.cgi?recordingid=all"), kPnpHead + kPnpTail + "\n");
 
     const std::string dates = "<?xml version=\"1.0\" ?>\n<datelist>\n<date>20240101</date>\n<date>20240102</date>\n"
                               "<date>../../etc</date>\n<date>20240107</date>\n";
