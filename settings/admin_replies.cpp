@@ -8,6 +8,7 @@
 #include "settings/param_cgis.h"
 #include "settings/pipeline.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace camcgi {
@@ -32,6 +33,21 @@ std::string url_value(const char *url, std::string_view name, size_t max)
         return std::string(value.substr(0, max));
     }
     return {};
+}
+
+std::optional<int> field_number(std::string_view text)
+{
+    constexpr int kBeyond = 1000000000;
+    bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+        text.remove_prefix(1);
+    int n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n > kBeyond / 10 ? kBeyond : std::min(n * 10 + (c - '0'), kBeyond);
+    }
+    return negative ? -n : n;
 }
 
 bool brand_is(const char *brand)

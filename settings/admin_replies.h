@@ -1,9 +1,10 @@
 // Steps the administration CGIs share: short answers, values read from the url text itself,
-// the uid cookie line of the second flavour's pages, and the answer of a CGI that restarts
+// the numbers of their fields, the uid cookie line of the second flavour's pages, and the answer of a CGI that restarts
 // the camera.
 #pragma once
 #include "camcgi/httpd.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ void write_answer(httpd_fd *conn, std::string_view text, int timeout_ms = kShort
 // The value of "name=" in the url text (at its start or after "?" or "&") up to the next "&"
 // or the end, at most max characters; empty when absent.
 std::string url_value(const char *url, std::string_view name, size_t max);
+
+// A field's decimal number: an optional "+" or "-", then digits; an empty text is 0. Nullopt for
+// any other character; a number too long for an int holds at a value beyond every range checked.
+std::optional<int> field_number(std::string_view text);
 
 // True when Brand.Brand is brand, letter case ignored.
 bool brand_is(const char *brand);

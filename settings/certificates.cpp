@@ -50,15 +50,10 @@ bool at_most(const char *value, size_t max)
 
 bool validity_in_range(const char *value)
 {
-    if (!value || !*value || std::strlen(value) > 5)
+    if (!value || !*value)
         return false;
-    long days = 0;
-    for (const char *p = value; *p; ++p) {
-        if (*p < '0' || *p > '9')
-            return false;
-        days = days * 10 + (*p - '0');
-    }
-    return days >= 1 && days <= 65535;
+    std::optional<int> days = field_number(value);
+    return days && *days >= 1 && *days <= 65535;
 }
 
 // The subject fields a create of this kind needs, present and within their limits.

@@ -110,14 +110,14 @@ void start_audio_detector()
 {
     std::string level = nvram_safe_get("AudioSource.A0.AlarmLevel");
     std::string offset = nvram_safe_get("AudioSource.A0.AlarmOffset");
-    if (!is_number(level)) {
+    if (is_number(level)) {
+        std::vector<std::string> argv = {"adetector", level};
+        if (is_number(offset))
+            argv.push_back(offset);
+        run_argv_background(argv);
+    } else {
         sys_log(LOG_ERR, "firmwareupgrade : adetector not started, alarm level '%s' is not a number", level.c_str());
-        return;
     }
-    std::vector<std::string> argv = {"adetector", level};
-    if (is_number(offset))
-        argv.push_back(offset);
-    run_argv_background(argv);
     g_F_n_SendMessageCommand(0);
 }
 

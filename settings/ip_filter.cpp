@@ -152,6 +152,9 @@ int remove_filter(httpd_fd *conn, const char *address)
 {
     if (!address)
         return CGI_FAIL;
+    // Under "allow" the caller may not take out its own address, whatever else the list holds.
+    if (setting_equals(kEnabledKey, "yes") && setting_equals(kPolicyKey, "allow") && socket_peer(conn) == address)
+        return CGI_FAIL;
     std::optional<std::vector<std::string>> list = entries_of(nvram_safe_get("%s", kListKey));
     if (!list)
         return CGI_DONE;  // a list that cannot be split stays as it is

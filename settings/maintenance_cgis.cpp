@@ -234,21 +234,13 @@ void answer_time(httpd_fd *conn)
     write_answer(conn, answer, kTimeAnswerMs);
 }
 
-// A field as a decimal number; absent is 0, anything but digits fails.
+// A field as a decimal number; an absent one is 0.
 bool number_field(const char *name, int &out)
 {
     const char *value = get_cgi(name);
-    out = 0;
-    if (!value)
-        return true;
-    if (!*value || std::strlen(value) > 6)
-        return false;
-    for (const char *p = value; *p; ++p) {
-        if (*p < '0' || *p > '9')
-            return false;
-        out = out * 10 + (*p - '0');
-    }
-    return true;
+    std::optional<int> n = field_number(value ? value : "");
+    out = n.value_or(0);
+    return n.has_value();
 }
 
 bool set_time_from_fields()
@@ -256,8 +248,8 @@ bool set_time_from_fields()
     int year, month, day, hour, minute, second;
     bool read = number_field("year", year) && number_field("month", month) && number_field("day", day) &&
                 number_field("hour", hour) && number_field("minute", minute) && number_field("second", second);
-    if (!read || year < 2008 || year > 2031 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
-        minute > 59 || second > 59)
+    if (!read || year < 2008 || year > 2031 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 59)
         return false;
     return set_system_datetime(year, month, day, hour, minute, second) == 0;
 }

@@ -28,6 +28,7 @@ namespace {
 constexpr int kShortAnswerTimeoutMs = 500;
 constexpr size_t kRedirectBuffer = 128;
 constexpr int kDelgroupScratch = 8192;
+constexpr size_t kKeptServiceText = 15;  // the version and the switch survive a rebuild in 16-byte fields
 
 constexpr int kAudio = 0;  // configuration kinds of the index lookups
 constexpr int kVideo = 1;
@@ -329,8 +330,8 @@ void g_S_UpdateONVIFParam(int n)
 
 void set_dvm_param(int dvm_on)
 {
-    std::string version = nvram_safe_get("Onvif.Version");
-    std::string enabled = nvram_safe_get("Onvif.Enabled");
+    std::string version = nvram_safe_get("Onvif.Version").substr(0, kKeptServiceText);
+    std::string enabled = nvram_safe_get("Onvif.Enabled").substr(0, kKeptServiceText);
     std::string authentication = nvram_safe_get("Onvif.Authentication");
     std::string mode = nvram_safe_get("Onvif.DVMMode");
     std::vector<char> scratch(kDelgroupScratch);

@@ -78,6 +78,11 @@ TEST_F(Certificates, CreateRequestsAreHeldToTheirFieldRules)
         {std::string(kManual) + "&validity=0", "Fail\r\n"},
         {std::string(kManual) + "&validity=65536", "Fail\r\n"},
         {std::string(kManual) + "&validity=ten", "Fail\r\n"},
+        {std::string(kManual) + "&validity=%2B65535", "OK\r\n"},  // a leading "+" is read
+        {std::string(kManual) + "&validity=%2B0", "Fail\r\n"},
+        {std::string(kManual) + "&validity=-30", "Fail\r\n"},
+        {std::string(kManual) + "&validity=0000000030", "OK\r\n"},
+        {std::string(kManual) + "&validity=", "Fail\r\n"},  // given, but empty
         {std::string(kManual), "Fail\r\n"},  // a manual one needs its validity
         {std::string(kManual).replace(std::string(kManual).find("TW"), 2, "TWN") + "&validity=30", "Fail\r\n"},
         {std::string(kManual).replace(std::string(kManual).find("Taipei"), 6, std::string(64, 's')) + "&validity=30", "Fail\r\n"},

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
@@ -280,6 +281,35 @@ TEST(FirmwareUpgradeHttp, ReceiveFailuresAnswerWithAStatusLineOnEveryPath)
         for (const std::string &part : c.body_lacks)
             EXPECT_FALSE(has(r->body, part)) << part;
         EXPECT_EQ(cam.reboots(), c.reboots);
+    }
+}
+
+TEST(FirmwareUpgradeHttp, TheRecoveryStartsTheAudioDetectorOnlyForANumericLevelAndAlwaysResumesItsEvents)
+{
+    struct Case {
+        const char *level;
+        bool started;
+    } cases[] = {{"50", true}, {"loud", false}, {"5;reboot", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.level);
+        UpgradeCamera cam("6.S.1.0", {"--set", "Properties.Audio.Detection=yes", "--set", "Audio.A0.Enabled=yes", "--set",
+                                      "EventDetection.AudioDetection=yes", "--set",
+                                      std::string("AudioSource.A0.AlarmLevel=") + c.level});
+        ASSERT_TRUE(cam.started()) << cam.error();
+        auto r = http_exchange(cam.port(), http_post("/firmwareupgrade.cgi", multipart_type(), "not a multipart body", kAdmin),
+                               30000);
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(has(r->body, "Firmware upgrade fail"));
+        Lines commands = cam.commands();
+        EXPECT_EQ(has(commands, std::string("'adetector' '") + c.level + "' &"), c.started);
+        EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const std::string &l) { return has(l, "adetector'"); }),
+                  c.started ? 1 : 0);
+        Lines video = cam.lines("/.sim/messages.log", "g_F_n_SendMessageCommand");
+        auto reset = std::find(video.begin(), video.end(), "g_F_n_SendMessageCommand 3");
+        ASSERT_NE(reset, video.end());
+        // The stream reset, the audio detector's events, the motion detector's, the end.
+        EXPECT_EQ(Lines(reset, video.end()), (Lines{"g_F_n_SendMessageCommand 3", "g_F_n_SendMessageCommand 0",
+                                                    "g_F_n_SendMessageCommand 11", "g_F_n_SendMessageCommand 13"}));
     }
 }
 

@@ -75,6 +75,27 @@ TEST_F(IpFilter, TurningTheFilterOnNeverShutsOutTheCaller)
     EXPECT_EQ(filter("action=removeall"), "OK\r\n") << "under deny an empty list shuts no one out";
 }
 
+TEST_F(IpFilter, UnderAllowTheCallerNeverRemovesItsOwnAddress)
+{
+    ASSERT_EQ(filter("action=add&enable=yes&policy=allow&ipaddress=127.0.0.0/8%20127.0.0.1%2010.0.0.1"), "OK\r\n");
+    const size_t restarts = cam.log("commands.log").size();
+    EXPECT_EQ(filter("action=remove&ipaddress=127.0.0.1"), "FAIL\r\n") << "even with its network still listed";
+    EXPECT_EQ(list(), "127.0.0.0/8 127.0.0.1 10.0.0.1");
+    EXPECT_EQ(cam.log("commands.log").size(), restarts) << "a refusal restarts nothing";
+    EXPECT_EQ(filter("action=remove&ipaddress=127.0.0.0/8"), "OK\r\n") << "its own address still takes it in";
+    EXPECT_EQ(filter("action=remove&ipaddress=127.0.0.1"), "FAIL\r\n");
+    ASSERT_EQ(filter("action=remove&ipaddress=10.0.0.1"), "OK\r\n");
+    EXPECT_EQ(filter("action=remove&ipaddress=127.0.0.1"), "FAIL\r\n") << "the last entry is the caller's";
+
+    // Under deny, or with the filter off, the caller's address may go.
+    ASSERT_EQ(filter("action=add&enable=no&policy=deny&ipaddress=10.0.0.2"), "OK\r\n");
+    ASSERT_EQ(filter("enable=yes"), "FAIL\r\n") << "deny with the caller listed";
+    EXPECT_EQ(filter("action=remove&ipaddress=127.0.0.1"), "OK\r\n") << "filter off";
+    ASSERT_EQ(filter("enable=yes"), "OK\r\n");
+    EXPECT_EQ(filter("action=remove&ipaddress=127.0.0.1"), "OK\r\n") << "deny: nothing to remove, nothing refused";
+    EXPECT_EQ(list(), "10.0.0.2");
+}
+
 TEST_F(IpFilter, BadWordsAddressesAndLongListsAreRefusedAndRestartNothing)
 {
     for (const char *query : {"enable=YES", "policy=Allow", "action=add&ipaddress=10.0.0.300",

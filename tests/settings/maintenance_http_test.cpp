@@ -154,6 +154,11 @@ TEST(CameraTime, IsSetWithinItsRangesAndReadInTextOrScriptForm)
         {"year=2020&month=5&day=32", "FAIL\r\n"},   {"year=2020&month=5&day=6&hour=24", "FAIL\r\n"},
         {"year=2020&month=5&day=6&minute=60", "FAIL\r\n"}, {"year=2020&month=5&day=6&second=-1", "FAIL\r\n"},
         {"year=2020&month=5&day=x", "FAIL\r\n"},    {"month=5&day=6", "FAIL\r\n"},  // no year is year 0
+        // Numbers as the camera reads them: a leading "+", an empty field is 0; the ranges hold.
+        {"year=%2B2020&month=%2B5&day=6", "OK\r\n"}, {"year=2020&month=5&day=6&hour=&minute=&second=", "OK\r\n"},
+        {"year=2020&month=5&day=", "FAIL\r\n"},     {"year=2020&month=5&day=6&minute=-1", "FAIL\r\n"},
+        {"year=99999999999999999999&month=5&day=6", "FAIL\r\n"},
+        {"year=2020&month=5&day=6x", "FAIL\r\n"},   {"year=%2B-2020&month=5&day=6", "FAIL\r\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fields);

@@ -139,10 +139,45 @@ TEST(StreamHttp, AudioSettingsReachTheMixerAndTheSpeaker)
     EXPECT_EQ(cam.pipe("/tmp/stream"), "reconfig\n");
 
     cam.set("/param.cgi?action=update&Audio.A0.ALC=yes&Audio.A0.ALCAttackLevel=5&AudioSource.A0.InputGain=40");
-    EXPECT_EQ(cam.log("commands.log").back(),
-              "mixer2 -i 1 -v '10' -g '-20' -A 1 -K '5' -k '0' -S '0' -s '0' -m '0' -C '0' -E '0' -e '0' -T '0'")
-        << "a gain outside its range is refused";
-    EXPECT_EQ(cam.setting("AudioSource.A0.InputGain"), "-20");
+    EXPECT_THAT(cam.log("commands.log"),
+                testing::Contains("mixer2 -i 1 -v '10' -g '40' -A 1 -K '5' -k '0' -S '0' -s '0' -m '0' -C '0' -E '0' -e '0' -T '0'"));
+    EXPECT_EQ(cam.setting("AudioSource.A0.InputGain"), "40");
+}
+
+TEST(StreamHttp, GainsTakeTheMixerRangeAndTheAudioCgisVolumes)
+{
+    Camera cam;
+    ASSERT_TRUE(cam.ready()) << cam.host().error();
+    struct Case {
+        const char *key, *value;
+        const char *command;  // nullptr: refused
+    } cases[] = {
+        {"AudioSource.A0.OutputGain", "40", "mixer2 -v 40 &"},
+        {"AudioSource.A0.OutputGain", "100", "mixer2 -v 100 &"},
+        {"AudioSource.A0.OutputGain", "-60", "mixer2 -v -60 &"},
+        {"AudioSource.A0.OutputGain", "101", nullptr},
+        {"AudioSource.A0.OutputGain", "-61", nullptr},
+        {"AudioSource.A0.InputGain", "80", "mixer2 -g 80 -r mic&"},
+        {"AudioSource.A0.InputGain", "100", "mixer2 -g 100 -r mic&"},
+        {"AudioSource.A0.InputGain", "101", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        std::string before = cam.setting(c.key);
+        size_t logged = cam.log("commands.log").size();
+        std::string answer = cam.set(std::string("/param.cgi?action=update&") + c.key + "=" + c.value);
+        Lines commands = cam.log("commands.log");
+        Lines added(commands.begin() + static_cast<long>(logged), commands.end());
+        if (c.command) {
+            EXPECT_EQ(answer, "OK\r\n");
+            EXPECT_EQ(cam.setting(c.key), c.value);
+            EXPECT_EQ(added, Lines{c.command});
+        } else {
+            EXPECT_THAT(answer, HasSubstr("# Error: Error setting"));
+            EXPECT_EQ(cam.setting(c.key), before);
+            EXPECT_TRUE(added.empty());
+        }
+    }
 }
 
 TEST(StreamHttp, OverlayColoursAndMixerValuesOfAnotherFormAreRefused)
@@ -206,16 +241,23 @@ TEST(StreamHttp, OnvifUpdatesKeepCountsAndOwnersAndTellTheOnvifDaemon)
 
 TEST(StreamHttp, ADvmSwitchRebuildsTheOnvifGroup)
 {
-    Camera cam({"--set", "Onvif.Version=2.4"});
+    Camera cam({"--set", "Onvif.Version=2.40.1-build-20240611"});
     ASSERT_TRUE(cam.ready()) << cam.host().error();
     ASSERT_EQ(cam.setting("Onvif.Profile1.Name"), "Profile_1");
     EXPECT_EQ(cam.set("/param.cgi?action=update&Onvif.DVMMode=yes"), "OK\r\n");
     EXPECT_EQ(cam.setting("Onvif.Profile1.Name"), "(none)");
     EXPECT_EQ(cam.setting("Onvif.VideoEncoderConfig1.OwnerProfile"), "(none)");
-    EXPECT_EQ(cam.setting("Onvif.Version"), "2.4");
+    EXPECT_EQ(cam.setting("Onvif.Version"), "2.40.1-build-20") << "kept to 15 characters";
+    EXPECT_EQ(cam.setting("Onvif.Enabled"), "yes");
     EXPECT_EQ(cam.setting("Onvif.DVMMode"), "yes");
     EXPECT_EQ(cam.setting("Properties.DynamicParam.MaxONVIFProfile"), "6");
     EXPECT_EQ(cam.log("commands.log"), Lines{"network ONVIF_restart"});
+
+    Camera other({"--set", "Onvif.Enabled=yes-written-by-another-program"});
+    ASSERT_TRUE(other.ready()) << other.host().error();
+    EXPECT_EQ(other.set("/param.cgi?action=update&Onvif.DVMMode=yes"), "OK\r\n");
+    EXPECT_EQ(other.setting("Onvif.Enabled"), "yes-written-by-");
+    EXPECT_EQ(other.setting("Onvif.Version"), "") << "an empty version is stored again";
 }
 
 }  // namespace
