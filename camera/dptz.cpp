@@ -11,6 +11,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -21,8 +22,10 @@
 
 namespace camcgi {
 
-std::atomic<int> vg_nTour{0};
-std::atomic<int> vg_nAutoPan{0};
+extern "C" {
+alignas(std::atomic_ref<int>::required_alignment) CAMCGI_EXPORT int vg_nTour = 0;
+alignas(std::atomic_ref<int>::required_alignment) CAMCGI_EXPORT int vg_nAutoPan = 0;
+}
 
 namespace {
 
@@ -37,10 +40,11 @@ constexpr int kAutoPanStep = 10;             // pixels per auto-pan step
 enum Kind { kTour = 0, kAutoPan = 1 };
 
 struct KindState {
-    std::atomic<int> &mask;
+    int &mask_value;
     const char *status_key;
+    std::atomic_ref<int> mask() const { return std::atomic_ref<int>(mask_value); }
 };
-KindState g_kinds[] = {{vg_nTour, "DPTZ.Tour.Status"}, {vg_nAutoPan, "DPTZ.AutoPan.Status"}};
+const KindState g_kinds[] = {{vg_nTour, "DPTZ.Tour.Status"}, {vg_nAutoPan, "DPTZ.AutoPan.Status"}};
 
 // Starters, stoppers and ending workers change a bit and store the mask under this lock, so the
 // status key ends with the last mask; workers read the masks without it.
@@ -60,7 +64,7 @@ int bit_of(int profile)
 
 void store_mask_locked(Kind kind)
 {
-    nvram_set(g_kinds[kind].status_key, std::to_string(g_kinds[kind].mask.load()).c_str());
+    nvram_set(g_kinds[kind].status_key, std::to_string(g_kinds[kind].mask().load()).c_str());
 }
 
 void stop_worker(Kind kind, int profile)
@@ -68,7 +72,7 @@ void stop_worker(Kind kind, int profile)
     if (!valid_profile(profile))
         return;
     std::lock_guard<std::mutex> lock(g_start_mutex);
-    g_kinds[kind].mask.fetch_and(~bit_of(profile));
+    g_kinds[kind].mask().fetch_and(~bit_of(profile));
     store_mask_locked(kind);
 }
 
@@ -78,7 +82,7 @@ bool start_worker(Kind kind, int profile, int speed)
         return false;
     g_S_InititalMaxResolution();
     std::lock_guard<std::mutex> lock(g_start_mutex);
-    std::atomic<int> &mask = g_kinds[kind].mask;
+    std::atomic_ref<int> mask = g_kinds[kind].mask();
     if (mask.load() & bit_of(profile))
         return false;  // one worker per profile and kind
     unsigned generation = g_generation[kind][profile - 1].fetch_add(1) + 1;
@@ -153,14 +157,14 @@ public:
     int64_t period_us() const { return period_us_; }
     // No later start of this kind and profile has replaced it.
     bool current() const { return g_generation[kind_][profile_ - 1].load(std::memory_order_acquire) == generation_; }
-    bool running() const { return (g_kinds[kind_].mask.load(std::memory_order_acquire) & bit_of(profile_)) && current(); }
+    bool running() const { return (g_kinds[kind_].mask().load(std::memory_order_acquire) & bit_of(profile_)) && current(); }
     // Ends of its own accord: clears its bit (and stores the mask) unless a successor owns it.
     void give_up() const
     {
         std::lock_guard<std::mutex> lock(g_start_mutex);
         if (!current())
             return;
-        g_kinds[kind_].mask.fetch_and(~bit_of(profile_));
+        g_kinds[kind_].mask().fetch_and(~bit_of(profile_));
         store_mask_locked(kind_);
     }
 

@@ -2,18 +2,22 @@
 // unattended (a tour through stored window presets and a horizontal auto-pan, one worker per
 // profile and kind), their starters and stoppers, and the editing of a tour's stop list.
 #pragma once
-#include <atomic>
+#include "camcgi/export.h"
+
 #include <string>
 #include <vector>
 
+extern "C" {
+// Bit 1 << (n - 1) set: the tour, respectively auto-pan, worker of profile n is to run. Shared
+// with the workers without a lock: read and changed through std::atomic_ref only, one bit at a
+// time (fetch_or, fetch_and), so no other profile's bit is lost; mirrored in decimal in
+// DPTZ.Tour.Status and DPTZ.AutoPan.Status.
+CAMCGI_EXPORT extern int vg_nTour;
+CAMCGI_EXPORT extern int vg_nAutoPan;
+}
+
 namespace camcgi {
 inline constexpr int kDptzProfiles = 4;
-
-// Bit 1 << (n - 1) set: the tour, respectively auto-pan, worker of profile n is to run. Changed
-// one bit at a time (fetch_or, fetch_and), so no other profile's bit is lost; mirrored in decimal
-// in DPTZ.Tour.Status and DPTZ.AutoPan.Status.
-extern std::atomic<int> vg_nTour;
-extern std::atomic<int> vg_nAutoPan;
 
 // The argument of a worker: allocated by its starter, released by the worker.
 struct DptzThreadArg {

@@ -407,8 +407,6 @@ int g_F_n_QELTPTDCCGIIn(const char *method, const char *url, httpd_fd *conn, con
     if (command_row(get_cgi("command")))
         return CGI_DONE;
     init_cgi(nullptr);
-    if (!second_flavour && conn)
-        handle_httpd_response_code(conn, 404);  // an empty connection would tell the client nothing
     return CGI_BAD_COMMAND;
 }
 

@@ -6,7 +6,7 @@
 
 extern "C" {
 // 1000 for one of the 30 command words (any case); otherwise the key table is cleared and 1004
-// returned, after a 404 page in the first flavour (the second flavour's dispatcher writes its own).
+// returned, which each flavour's dispatcher answers in its own way.
 int g_F_n_QELTPTDCCGIIn(const char *method, const char *url, httpd_fd *conn, const char *authorization,
                         int content_length);
 void g_S_QELTPTDCCGIOut(const char *path, httpd_fd *conn);

@@ -190,9 +190,8 @@ void setosd_cgi_out(const char *, httpd_fd *)
             utf8_changed = true;
         }
     }
-    // The values went in without the modified mark: a commit must write them all the same.
     if (same_nocase(get_cgi("Commit"), "yes"))
-        nvram_force_commit();
+        nvram_commit();
     if (text_fields)
         update_www(kOsdPage, 0);
     if (picture_fields)
@@ -206,9 +205,10 @@ int userdeftext_cgi_in(const char *method, const char *url, httpd_fd *conn, cons
 {
     if (!conn)
         return CGI_FAIL;
-    // An upload that cannot be read is a glyph file that cannot be used: the client is told so.
-    if (cgi_file_in_capped(method, url, conn, content_length, kGlyphFileMax) != CGI_DONE ||
-        !glyph_file_fits(uploaded_file(conn)))
+    int r = cgi_file_in_capped(method, url, conn, content_length, kGlyphFileMax);
+    if (r != CGI_DONE)
+        return r;  // the dispatcher answers an upload that could not be read
+    if (!glyph_file_fits(uploaded_file(conn)))
         return refuse_upload(conn, url, "[MSG_OSDFILEERR]", CGI_ERROR_PAGE_SENT);
     return CGI_DONE;
 }

@@ -243,14 +243,15 @@ int g_F_n_PtzTour(const char *channel, const char *word, const char *tour)
     if (!tour)
         return on ? -1 : g_F_n_PtzStop(channel);
     std::optional<int> t = tour_number(tour);
-    if (!t) {
+    if (!t)
         sys_log(LOG_ERR, "ptz.cgi: tour %s is not one of the camera's tours", tour);
-        return -1;  // a tour number outside the camera's tours names no key
-    }
     if (!on) {
-        nvram_set_no_modify_flag(tour_key(*t, "Running").c_str(), "no");
+        if (t)  // a tour number outside the camera's tours names no key; the stop goes all the same
+            nvram_set_no_modify_flag(tour_key(*t, "Running").c_str(), "no");
         return g_F_n_PtzStop(channel);
     }
+    if (!t)
+        return -1;
     int max = ptz_number(nvram_safe_get("Properties.DynamicParam.MaxTour").c_str());
     for (int i = 0; i < max; ++i)
         if (i != *t && stored_is(tour_key(i, "Running").c_str(), "yes"))

@@ -40,7 +40,8 @@ int g_F_n_PtzCgiInit(const char *channel, const char *move);
 // "on" (any case) starts auto-pan and marks it running; any other word stops it.
 int g_F_n_PtzAutopan(const char *channel, const char *word, const char *a1);
 // "on" starts the guard tour and ends any other; another word ends it; without a tour number
-// only a word other than "on" stops. The tour number must be one of the camera's tours.
+// only a word other than "on" stops. Only one of the camera's tours is started or has its flag
+// cleared; another word stops with any tour number.
 int g_F_n_PtzTour(const char *channel, const char *word, const char *tour);
 // "off" (any case) or a negative number ends the pattern or scan; a number starts it.
 int g_F_n_PtzPattern(const char *channel, const char *word, const char *number);

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -170,7 +171,7 @@ TEST_F(DptzWorkers, ClearingTheAutoPanBitStoresTheLastPlaceWithTheModifiedMark)
     EXPECT_EQ(position(), "30x0");
     EXPECT_EQ(committed().find("Position=30x0"), std::string::npos);  // the moves alone write nothing
 
-    vg_nAutoPan.fetch_and(~1);  // as any stopper clears it
+    std::atomic_ref<int>(vg_nAutoPan).fetch_and(~1);  // as any stopper clears it
     clock_advance_ms(400);
     ASSERT_TRUE(workers_end_at(0));
     EXPECT_EQ(position(), "30x0");
@@ -250,7 +251,7 @@ TEST_F(DptzWorkers, AWindowWithNowhereToGoEndsItsWorkerAtOnce)
             SCOPED_TRACE(tour ? "tour" : "auto-pan");
             ASSERT_TRUE(tour ? start_dptz_tour(1) : start_dptz_autopan(1, 5));
             ASSERT_TRUE(workers_end_at(0));
-            EXPECT_EQ(tour ? vg_nTour.load() : vg_nAutoPan.load(), 0);
+            EXPECT_EQ(std::atomic_ref<int>(tour ? vg_nTour : vg_nAutoPan).load(), 0);
             EXPECT_EQ(get(tour ? "DPTZ.Tour.Status" : "DPTZ.AutoPan.Status"), "0");
             EXPECT_EQ(position(), "0x0");
         }
@@ -284,14 +285,14 @@ TEST_F(DptzWorkers, TourEditingByIndexAndByNumber)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         set("DGuardTour.G1.Tour", c.list);
-        vg_nTour = 3;  // the tours of profiles 1 and 2 run
+        std::atomic_ref<int>(vg_nTour).store(3);  // the tours of profiles 1 and 2 run
         set("DPTZ.Tour.Status", "3");
         g_S_RemovePresetOfTour(1, c.index, c.number);
         EXPECT_EQ(get("DGuardTour.G1.Tour"), c.left);
-        EXPECT_EQ(vg_nTour.load(), c.stops ? 2 : 3);  // profile 2's bit is kept
+        EXPECT_EQ(std::atomic_ref<int>(vg_nTour).load(), c.stops ? 2 : 3);  // profile 2's bit is kept
         EXPECT_EQ(get("DPTZ.Tour.Status"), c.stops ? "2" : "3");
     }
-    vg_nTour = 0;
+    std::atomic_ref<int>(vg_nTour).store(0);
 }
 
 TEST_F(DptzWorkers, EditingARunningTourStopsItAtItsNextCheck)

@@ -175,11 +175,11 @@ TEST(LensXmlHttp, LensSpeedIrisTypeAndUnknownCommands)
     EXPECT_EQ(camera.stored("ImageSource.I0.IrisControl.Enabled"), "no");
     camera.motor_commands();
 
+    // An unknown or missing command ends in the input function, and the first flavour's
+    // dispatcher answers that with nothing: the connection closes without a byte.
     for (const char *target : {"/ptzdc.cgi?command=zoom_in", "/ptzdc.cgi", "/ptzdc.cgi?command="}) {
         SCOPED_TRACE(target);
-        r = camera.get(target);
-        ASSERT_TRUE(r);
-        EXPECT_EQ(r->status, 404);
+        EXPECT_EQ(camera.bytes_until_close(target), "");
         EXPECT_THAT(camera.motor_commands(), IsEmpty());
     }
     // The lens API needs the PTZ right.

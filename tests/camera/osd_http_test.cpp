@@ -81,12 +81,16 @@ TEST_F(SetosdHost, SwitchesAndPlacesPassTheirFormsAndRegenerateTheirPages)
     EXPECT_TRUE(has(camera.file("/tmp/www/asp/overlayimage.asp"), "name=\"OverlayImageX\" size=\"5\" value=\"120\""));
     EXPECT_TRUE(camera.pipe_is("/tmp/stream", {"reconfig_osd"}));
 
-    // Stored without the modified mark, the values reach the settings file with a commit.
-    EXPECT_FALSE(has(camera.file("/mnt/mtd/settings.conf"), "Image.I0.Overlay.X=120"));
+    // Stored without the modified mark, the values cause no write of their own, and a commit
+    // writes only a store with marked changes: they go out with the next marked one.
     setosd("TextEnabled=yes&Commit=yes");
-    EXPECT_TRUE(has(camera.file("/mnt/mtd/settings.conf"), "\nImage.I0.Overlay.X=120\n"));
-    EXPECT_TRUE(has(camera.file("/mnt/mtd/settings.conf"), "\nImage.I0.Text.TextEnabled=yes\n"));
+    EXPECT_FALSE(has(camera.file("/mnt/mtd/settings.conf"), "Image.I0.Overlay.X=120"));
+    EXPECT_FALSE(has(camera.file("/mnt/mtd/settings.conf"), "Image.I0.Text.TextEnabled=yes"));
     EXPECT_TRUE(camera.pipe_is("/tmp/stream", {"reconfig_osd", "reconfig_osd"}));
+    std::optional<HttpResponse> glyphs = camera.upload("/userdeftext.cgi", "\x01" + std::string(144, '\x01'), "font.bin");
+    ASSERT_TRUE(glyphs);
+    EXPECT_TRUE(wait_until([&] { return has(camera.file("/mnt/mtd/settings.conf"), "\nImage.I0.Overlay.X=120\n"); }));
+    EXPECT_TRUE(has(camera.file("/mnt/mtd/settings.conf"), "\nImage.I0.Text.TextEnabled=yes\n"));
 }
 
 TEST(SetosdBrands, TheBraskBrandKeepsMoreSigns)
@@ -176,6 +180,34 @@ TEST(GlyphFiles, EachMajorVersionTakesItsOwnLayout)
             EXPECT_EQ(camera.setting("Image.UserDefStringEnabled"), "yes");
             EXPECT_TRUE(camera.pipe_is("/tmp/stream", sent));
         }
+    }
+}
+
+// An upload the reader cannot take (no file part, no body, a body far past any glyph file) gets
+// the reader's own result, which the dispatcher answers with nothing; nothing is stored.
+TEST(GlyphFiles, AnUploadThatCannotBeReadIsAnsweredByTheDispatcher)
+{
+    CameraHost camera({"Properties.Firmware.SoftwareVersion=6.T.2.4.17", "Image.I0.Text.String=Gate"});
+    ASSERT_TRUE(camera.host.started()) << camera.host.error();
+    const struct {
+        const char *name;
+        std::string request;
+    } cases[] = {
+        {"no file part", http_post("/userdeftext.cgi?lng=English", "text/plain", "\x01", kAdminAuth)},
+        {"no body", http_post("/userdeftext.cgi?lng=English", multipart_type(), "", kAdminAuth)},
+        {"past any glyph file", http_post("/userdeftext.cgi?lng=English", multipart_type(),
+                                          multipart_body("\x01" + std::string(144 * 500, '\x01'), "font.bin"), kAdminAuth)},
+    };
+    const std::optional<std::string> glyph = camera.setting("Image.OSDFont1");
+    const std::optional<std::string> user_defined = camera.setting("Image.UserDefStringEnabled");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpClient client(camera.host.port(), 20000);
+        ASSERT_TRUE(client.send(c.request));
+        EXPECT_EQ(client.read_until_closed(20000), std::optional<std::string>(""));
+        EXPECT_EQ(camera.setting("Image.I0.Text.String"), "Gate");
+        EXPECT_EQ(camera.setting("Image.OSDFont1"), glyph);
+        EXPECT_EQ(camera.setting("Image.UserDefStringEnabled"), user_defined);
     }
 }
 

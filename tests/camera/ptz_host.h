@@ -66,6 +66,15 @@ public:
     {
         return http_exchange(host_.port(), http_post(target, content_type, body, authorization(user, password)), 20000);
     }
+    // Every byte the administrator's request got before the host closed the connection, or
+    // "<still open>".
+    std::string bytes_until_close(const std::string &target)
+    {
+        HttpClient client(host_.port());
+        if (!client.send(http_get(target, authorization("admin", "admin"))))
+            return "<not sent>";
+        return client.read_until_closed(5000).value_or("<still open>");
+    }
     // The body of the administrator's request, or "<no reply>".
     std::string body(const std::string &target)
     {

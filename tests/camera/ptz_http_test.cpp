@@ -205,14 +205,19 @@ TEST(PtzHttp, OneGuardTourAtATimeAndOnlyTheCamerasTours)
     EXPECT_EQ(running(), "no no no yes ");
     expect_cases(camera, {{"tour=off&tournum=3", {motor("0", 11)}}});
     EXPECT_EQ(running(), "no no no no ");
-    // A tour number that is none of the camera's tours names no key and moves nothing.
-    expect_cases(camera, {{"tour=on&tournum=4", {}},
+    // A tour number that is none of the camera's tours names no key: "on" moves nothing, any
+    // other word still stops the head.
+    expect_cases(camera, {{"tour=on&tournum=1", {motor("0", 17, 1, 1, 50)}},
+                          {"tour=on&tournum=4", {}},
                           {"tour=on&tournum=-1", {}},
                           {"tour=on&tournum=1x", {}},
-                          {"tour=off&tournum=..%2FG0", {}},
-                          {"tour=on", {}},
+                          {"tour=on", {}}});
+    EXPECT_EQ(running(), "no yes no no ");
+    expect_cases(camera, {{"tour=off&tournum=4", {motor("0", 11)}},
+                          {"tour=off&tournum=..%2FG1", {motor("0", 11)}},
+                          {"tour=stop&tournum=-1", {motor("0", 11)}},
                           {"tour=off", {motor("0", 11)}}});
-    EXPECT_EQ(running(), "no no no no ");
+    EXPECT_EQ(running(), "no yes no no ");  // no tour's flag was named
     EXPECT_EQ(camera.stored("GuardTour.G4.Running"), "<>");
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +68,18 @@ TEST(Exports, TheLibraryExportsExactlyTheMarkedNamesAndNoneWeak)
     for (const std::string &name : marked)
         EXPECT_TRUE(exported.count(name)) << name << " is marked CAMCGI_EXPORT but not exported: mark its "
                                           << "definition too, or it is not built";
+}
+
+// The camera's own programs read these by name, so they stay exported data of the library.
+TEST(Exports, TheDigitalPtzRunMasksAreExportedData)
+{
+    std::vector<NmSymbol> symbols = nm_symbols(CAMCGI_LIBRARY_FILE, true);
+    ASSERT_FALSE(symbols.empty()) << "nm cannot read " << CAMCGI_LIBRARY_FILE;
+    for (const char *name : {"vg_nTour", "vg_nAutoPan"}) {
+        auto s = std::find_if(symbols.begin(), symbols.end(), [&](const NmSymbol &x) { return x.name == name; });
+        ASSERT_NE(s, symbols.end()) << name << " is not exported";
+        EXPECT_NE(std::string("BD").find(s->type), std::string::npos) << name << " is not data (" << s->type << ")";
+    }
 }
 
 }  // namespace

@@ -175,6 +175,18 @@ bool HttpClient::wait_closed(int timeout_ms)
     }
 }
 
+std::optional<std::string> HttpClient::read_until_closed(int timeout_ms)
+{
+    auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (fill(ms_left(end))) {
+    }
+    if (!eof_)
+        return std::nullopt;
+    std::string bytes;
+    bytes.swap(buf_);
+    return bytes;
+}
+
 std::optional<HttpResponse> http_exchange(uint16_t port, std::string_view request, int timeout_ms)
 {
     HttpClient client(port, timeout_ms);

@@ -34,6 +34,9 @@ public:
     // True when the server closes (or resets) the connection within timeout_ms; other bytes
     // that come meanwhile are dropped.
     bool wait_closed(int timeout_ms);
+    // Every byte that comes until the server closes (or resets) the connection; nullopt when it
+    // is still open after timeout_ms.
+    std::optional<std::string> read_until_closed(int timeout_ms);
     void close();
 
 private:
