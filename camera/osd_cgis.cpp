@@ -79,7 +79,8 @@ bool gif_platform()
 // A refused upload: its page, written before the dispatcher's head, and the buffer released.
 int refuse_upload(httpd_fd *conn, const char *url, const char *message, int result)
 {
-    send_cgi_error(conn, message, language_from_url(url).c_str(), nullptr, nullptr, 1);
+    send_cgi_page_head(conn);
+    send_cgi_error(conn, message, language_from_url(url).c_str(), nullptr, nullptr, 0);
     release_upload(conn);
     return result;
 }

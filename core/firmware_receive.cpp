@@ -252,9 +252,13 @@ int g_F_n_GetImgToNand(int fd, int size, const char *real_path, char *buf, int b
     while (left > 0) {
         int piece = std::min(left, buf_size);
         int n = g_F_n_GetBufferFromSocket(fd, buf, piece, kBlockWaitMs);
-        if (n < 0 || deadline.passed()) {
+        if (n < 0) {
             ::close(out);
-            return n == -CGI_TIMEOUT || deadline.passed() ? CGI_TIMEOUT : CGI_SOCKET_ERROR;
+            return CGI_SOCKET_ERROR;  // every reader failure, a stalled sender's included
+        }
+        if (deadline.passed()) {
+            ::close(out);
+            return CGI_TIMEOUT;
         }
         computed = crc32_update(computed, buf, static_cast<size_t>(n));
         if (digest)

@@ -45,7 +45,7 @@ const MessageRow kMessageRows[] = {
     {"[MSG_WAIT_FIRMWAREUPGRADE]", &msg_wait_FWUpgrade, PageKind::message, nullptr, false},
 };
 
-constexpr std::string_view kErrorHead = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n";
+constexpr std::string_view kPageHead = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n";
 
 constexpr std::string_view kErrorPage =
     "<html>\n<head>\n<meta http-equiv='Content-Type' content='text/html; charset=UTF-8'/> </head>\n"
@@ -129,10 +129,9 @@ void send_cgi_error(httpd_fd *conn, const char *identifier, const char *language
     std::string message = escape_js_string(message_html(row, language, first, second));
     std::string label = escape_html(msg_text(msg_BackBtn, language));
     Colours colours = layout_colours();
-    std::string page;
     if (with_head == 1)
-        page = kErrorHead;
-    page += fill(kErrorPage, {colours.bg, colours.font, label, row ? row->back_action : kHistoryBack, message});
+        send_cgi_page_head(conn);
+    std::string page = fill(kErrorPage, {colours.bg, colours.font, label, row ? row->back_action : kHistoryBack, message});
     write_page(conn->fd, page);
 }
 
@@ -150,7 +149,7 @@ void send_cgi_page_head(httpd_fd *conn)
 {
     if (!conn || conn->fd < 0)
         return;
-    write_page(conn->fd, std::string(kErrorHead));
+    write_page(conn->fd, std::string(kPageHead));
 }
 
 std::string language_from_url(const char *url)

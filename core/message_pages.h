@@ -10,12 +10,13 @@ namespace camcgi {
 // identifier: a bracketed word such as "[MSG_SYSBUSY]"; an unknown one gives an empty message.
 // language: one of the table language names, exactly; another gives an empty message and label.
 // first and second fill the two "%s" of "[MSG_MODELNAMEERR]" and are ignored otherwise.
-// with_head 1 puts a status line and head before the page.
+// with_head 1 puts send_cgi_page_head's status line and head before the page.
 void send_cgi_error(httpd_fd *conn, const char *identifier, const char *language, const char *first,
                     const char *second, int with_head);
 void send_cgi_message(httpd_fd *conn, const char *identifier, const char *language);
-// The status line and head send_cgi_error puts before a page, alone: for a CGI that answers
-// before the dispatcher's head, whatever pages follow.
+// "HTTP/1.0 200 OK" and a text/html head, alone: the one head of every message, wait or busy
+// page a CGI answers before the dispatcher's head, whatever pages follow it. Clients refuse a
+// page with no status line.
 void send_cgi_page_head(httpd_fd *conn);
 
 // The language a CGI was asked for: the url's "lng=" field up to the next "&" and at most

@@ -227,7 +227,7 @@ int cgi_file_in_capped(const char *, const char *, httpd_fd *conn, int content_l
     UploadLimits limits = upload_limits();
     long max_body = std::min(limits.max_body, file_cap + kUploadFraming);
     if (content_length > max_body || content_length < 1) {
-        sys_log(LOG_ERR, "Firmware size exceed %dM, len=%d", static_cast<int>(max_body / kMiB), content_length);
+        sys_log(LOG_ERR, "Firmware size exceed %dM, len=%d", static_cast<int>(limits.max_body / kMiB), content_length);
         return CGI_UPLOAD_SIZE;
     }
     size_t len = static_cast<size_t>(content_length);
@@ -332,7 +332,7 @@ extern "C" int g_F_n_GetBufferFromSocket(int fd, char *buf, int length, int time
         if (ready < 0)
             return -CGI_SOCKET_ERROR;
         if (ready == 0)
-            return left <= kBufferWaitMs ? -CGI_TIMEOUT : -CGI_NO_DATA;
+            return -CGI_NO_DATA;
         ssize_t n = read_some(fd, buf + got, static_cast<size_t>(length - got));
         if (n == -2)
             continue;
@@ -370,13 +370,13 @@ void uploadfile_cgi_out(const char *, httpd_fd *conn)
 
 int uploadaudio_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *, int content_length)
 {
+    if (wants_delete(url))
+        return CGI_DONE;  // no body to read: the output function resets the clip
     std::string folder = mtd_folder();
     if (folder.empty()) {
         sys_log(LOG_ERR, "uploadaudio: no clip folder (Properties.Hardware.MTDPath)");
         return CGI_FAIL;
     }
-    if (wants_delete(url))
-        return CGI_DONE;
     int r = receive_capped_file(method, url, conn, content_length, kUploadAudioCap);
     if (r != CGI_DONE)
         return upload_failed(conn, r);

@@ -59,8 +59,8 @@ int cgi_file_in(const char *method, const char *url, httpd_fd *conn, int content
 // Bytes before the line feed, left at that position (no NUL written); -1008 line longer than
 // the buffer, -1015 socket error or closed, -1017 time-out.
 int g_F_n_GetLineFromSocket(int fd, char *buf, int size, int timeout_ms);
-// length when exactly that many bytes came; -1009 time-out, -1015 socket error or closed,
-// -1017 no data within 10 s.
+// length when exactly that many bytes came; -1009 time-out with the length not all there,
+// -1015 socket error or closed, -1017 no data within a wait (10 s, or the time-out's rest).
 int g_F_n_GetBufferFromSocket(int fd, char *buf, int length, int timeout_ms);
 
 // uploadfile.cgi (any file, kept as /tmp/file.tgz) and uploadaudio.cgi (the alarm sound clip).

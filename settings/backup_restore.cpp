@@ -141,7 +141,7 @@ int restore_cgi_in(const char *method, const char *url, httpd_fd *conn, const ch
     UploadCheck check = check_backup(conn, theirs);
     if (check == UploadCheck::ok)
         return CGI_DONE;
-    send_page_head(conn);  // the page is answered before the dispatcher's head, so it brings its own
+    send_cgi_page_head(conn);  // the page is answered before the dispatcher's head
     if (check == UploadCheck::bad_size)
         send_cgi_error(conn, "[MSG_FILELENGTHERR]", language.c_str(), nullptr, nullptr, 0);
     else

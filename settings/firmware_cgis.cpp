@@ -22,6 +22,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace camcgi {
 
@@ -34,12 +35,6 @@ std::string firmware_version()
     return nvram_safe_get("Properties.Firmware.SoftwareVersion");
 }
 
-bool reboots_on_failure()
-{
-    std::string version = firmware_version();
-    return platform_is(version, "6.K") || platform_is(version, "6.V");
-}
-
 void notify(int code)
 {
     g_F_n_SendKvdNotify(1, code);
@@ -47,20 +42,28 @@ void notify(int code)
 
 enum class Request { upload, download };
 
+// The text after the url's first "lng=", wherever it stands, up to the next "&" and at most
+// kLanguageMax characters; "English" only when the url holds no "lng=".
+std::string upgrade_language(const char *url)
+{
+    const char *at = url ? std::strstr(url, "lng=") : nullptr;
+    if (!at)
+        return "English";
+    std::string_view value(at + 4);
+    return std::string(value.substr(0, value.find('&')).substr(0, kLanguageMax));
+}
+
 // A package that never arrived: the sequencer's receive-failure step, then the error page.
-// Everything written here comes before the dispatcher's head, so a head goes first.
+// Everything written here comes before the dispatcher's head, so the page head goes first: the
+// wait page of a reboot, the error page, or no page at all.
 int receive_failed(httpd_fd *conn, const char *url, const std::string &language, int stopped, int result, Request request)
 {
     const bool suppressed = request == Request::upload && has_text(url, "redirect=none");
-    bool head_sent = false;
-    if (reboots_on_failure() || suppressed) {
-        send_cgi_page_head(conn);  // the wait page of a reboot, or no page at all, still gets a status line
-        head_sent = true;
-    }
+    send_cgi_page_head(conn);
     g_S_HanldeFirmwareUpgradeInFail(conn, url, language.c_str(), stopped);
     if (!platform_is(firmware_version(), "6.K")) {
         if (!suppressed)
-            send_cgi_error(conn, "[FWUPGRADEFAIL]", language.c_str(), nullptr, nullptr, head_sent ? 0 : 1);
+            send_cgi_error(conn, "[FWUPGRADEFAIL]", language.c_str(), nullptr, nullptr, 0);
         create_www();
     }
     // The client has its answer: 500 from the dispatcher would be a second one.
@@ -96,7 +99,7 @@ extern "C" {
 
 int firmwareupgrade_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *, int content_length)
 {
-    std::string language = language_from_url(url);
+    std::string language = upgrade_language(url);
     int stopped = 0;
     g_S_HandleFirmwareUpgradeInStart(&stopped);
     int r;
@@ -120,7 +123,7 @@ void firmwareupgrade_cgi_out(const char *url, httpd_fd *conn)
         sys_log(LOG_ERR, "firmwareupgrade_cgi_out : param_cgi_response fail");
         return;
     }
-    std::string language = language_from_url(url);
+    std::string language = upgrade_language(url);
     send_cgi_message(conn, "[MSG_WAIT_VERIFYFIRMWARE]", language.c_str());
     int header_length = 0, writer_argument = 0;
     int r = valid_firmware_checksum(conn->cgi_file_start, conn->cgi_file_size, &header_length, &writer_argument);
@@ -162,7 +165,7 @@ int autoupdate_cgi_in(const char *method, const char *url, httpd_fd *conn, const
 void autoupdate_cgi_out(const char *url, httpd_fd *conn)
 {
     if (!param_cgi_response) {
-        sys_log(LOG_ERR, "autoupdate_cgi_out : param_cgi_response fail");
+        sys_log(LOG_ERR, "firmwareupgrade_cgi_out : param_cgi_response fail");
         return;
     }
     const std::string language = "English";

@@ -61,20 +61,27 @@ bool usable_folder(const std::string &folder)
            folder.find("../") == std::string::npos;
 }
 
-int refuse(httpd_fd *conn, const char *identifier, const std::string &language)
+// The head of a refusal page: OpenVPN's pages have none of their own, 802.1X's carry the cookie line.
+enum class RefusalHead { page, cookie };
+
+int refuse(httpd_fd *conn, const char *identifier, const std::string &language, RefusalHead head)
 {
-    send_page_head(conn);
+    if (head == RefusalHead::cookie)
+        send_page_head(conn);
+    else
+        send_cgi_page_head(conn);
     send_cgi_error(conn, identifier, language.c_str(), nullptr, nullptr, 0);
     release_upload(conn);
     return CGI_ERROR_PAGE_SENT;
 }
 
-int receive_file(const char *method, const char *url, httpd_fd *conn, int content_length, const std::string &language)
+int receive_file(const char *method, const char *url, httpd_fd *conn, int content_length, const std::string &language,
+                 RefusalHead head)
 {
     int result = cgi_file_in(method, url, conn, content_length);
     if (conn->cgi_file_size > 0)
         return result;
-    return refuse(conn, "[MSG_FILELENGTHERR]", language);
+    return refuse(conn, "[MSG_FILELENGTHERR]", language, head);
 }
 
 void set_disposition(httpd_fd *conn, const char *file)
@@ -211,9 +218,9 @@ int openvpnconfig_cgi_in(const char *method, const char *url, httpd_fd *conn, co
     UrlRequest r = read_request(url, kOpenVpnTypes, kOpenVpnActions);
     if (!stored_is("Properties.Network.OpenVPN", "yes") || r.action.empty() ||
         (r.action == "upload" && r.type == kOpenVpnGeneratedType) || (r.action != "restart" && r.type.empty()))
-        return refuse(conn, "[MSG_OPENVPNNOTSUPPORT]", r.language);
+        return refuse(conn, "[MSG_OPENVPNNOTSUPPORT]", r.language, RefusalHead::page);
     if (r.action == "upload")
-        return receive_file(method, url, conn, content_length, r.language);
+        return receive_file(method, url, conn, content_length, r.language, RefusalHead::page);
     const OpenVpnFile *file = openvpn_file(r.type);
     set_disposition(conn, file ? file->file : "");
     return CGI_DONE;
@@ -241,9 +248,9 @@ int IEEE8021Xconfig_cgi_in(const char *method, const char *url, httpd_fd *conn, 
         return CGI_FAIL;
     UrlRequest r = read_request(url, k8021xTypes, k8021xActions);
     if (!stored_is("Properties.Network.8021X", "yes") || r.type.empty() || r.action.empty())
-        return refuse(conn, "[MSG_8021XNOTSUPPORT]", r.language);
+        return refuse(conn, "[MSG_8021XNOTSUPPORT]", r.language, RefusalHead::cookie);
     if (r.action == "upload")
-        return receive_file(method, url, conn, content_length, r.language);
+        return receive_file(method, url, conn, content_length, r.language, RefusalHead::cookie);
     if (r.action == "download")
         set_disposition(conn, ieee8021x_file(r.type).file);
     return CGI_DONE;

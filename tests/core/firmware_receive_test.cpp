@@ -52,13 +52,14 @@ protected:
         ASSERT_TRUE(write_file_atomic(kFwImage, "old fw"));
     }
 
-    // Streams body to the receiver as a client would, closing after cut bytes when cut is set.
-    int stream(const std::string &body, int content_length = -1, size_t cut = std::string::npos)
+    // Streams body to the receiver as a client would, stopping after cut bytes when cut is set:
+    // closing, or falling silent with the connection open when stall is set.
+    int stream(const std::string &body, int content_length = -1, size_t cut = std::string::npos, bool stall = false)
     {
         int sv[2];
         EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
         peer_ = sv[1];
-        sender_ = std::thread([this, body, cut] {
+        sender_ = std::thread([this, body, cut, stall] {
             std::string_view rest(body.data(), std::min(cut, body.size()));
             while (!rest.empty()) {
                 ssize_t n = ::send(peer_, rest.data(), rest.size(), MSG_NOSIGNAL);
@@ -66,7 +67,7 @@ protected:
                     break;  // the receiver stopped reading
                 rest.remove_prefix(static_cast<size_t>(n));
             }
-            if (cut != std::string::npos)
+            if (cut != std::string::npos && !stall)
                 ::shutdown(peer_, SHUT_WR);
         });
         httpd_fd conn = {};
@@ -154,6 +155,7 @@ TEST_F(FirmwareReceive, AFaultyPackageTouchesNoImageFileAndLeavesNoTemporaryFile
         int result;
         size_t cut = std::string::npos;
         int content_length = -1;
+        bool stall = false;
     } cases[] = {
         {"wrong magic", multipart_body(package_body(kImages, 0x11223344) + signature_trailer(package_body(kImages, 0x11223344),
                                                                                               sim_signing_key().get())),
@@ -165,6 +167,8 @@ TEST_F(FirmwareReceive, AFaultyPackageTouchesNoImageFileAndLeavesNoTemporaryFile
         {"a signature that is not 64 bytes", multipart_body(body + "FWSG\x20" + std::string(3, '\0') + std::string(32, 's')), 1011},
         {"sizes beyond the content length", multipart_body(too_long + signature_trailer(too_long, sim_signing_key().get())), 1006},
         {"the client hangs up within the application image", multipart_body(sound), 1015, 150000 + 3000 + 200000},
+        {"the client falls silent within the application image", multipart_body(sound), 1015, 150000 + 3000 + 200000,
+         -1, true},
         {"content length above the limit", multipart_body(sound), 1006, std::string::npos, 16 * 1024 * 1024 + 1},
         {"no content at all", "", 1006, std::string::npos, 0},
         {"an empty line instead of the part headers", "\n", 1009},
@@ -173,7 +177,7 @@ TEST_F(FirmwareReceive, AFaultyPackageTouchesNoImageFileAndLeavesNoTemporaryFile
         SCOPED_TRACE(c.name);
         start({});
         firmware_note_streamed_package(true);  // whatever an earlier request left
-        EXPECT_EQ(stream(c.body, c.content_length, c.cut), c.result);
+        EXPECT_EQ(stream(c.body, c.content_length, c.cut, c.stall), c.result);
         EXPECT_EQ(file(kUbootImage), "old u-boot");
         EXPECT_EQ(file(kRootfsImage), "old rootfs");
         EXPECT_EQ(file(kFwImage), "old fw");

@@ -14,6 +14,7 @@ set(sources
   login_sessions_test.cpp
   marked_rows_test.cpp
   md5_test.cpp
+  message_page_head_http_test.cpp
   message_pages_test.cpp
   mime_tables_second_test.cpp
   mime_tables_test.cpp

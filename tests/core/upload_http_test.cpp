@@ -136,6 +136,41 @@ TEST_F(UploadHost, UploadedClipReplacesEveryOtherClipAndDeleteRestoresTheDefault
     EXPECT_TRUE(stored("Audio.AlarmOutFile=/etc/wav/w1.wav"));
 }
 
+TEST_F(UploadHost, TheSizeRefusalLogsTheBodyLimitOfTheCamera)
+{
+    // The clip's own cap refuses the body; the log still names the camera's upload limit.
+    std::string head = std::string("POST /uploadaudio.cgi HTTP/1.1\r\nHost: x\r\n") + kAdmin + "Content-Type: " +
+                       multipart_type() + "\r\nContent-Length: 700000\r\n\r\n" +
+                       multipart_body(binary_bytes(20000)).substr(0, kHostGathers);
+    auto r = http_exchange(host.port(), head, 5000);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, kSizeError);
+    EXPECT_TRUE(wait_until([&] {
+        return file("/.sim/syslog.log").value_or("").find("Firmware size exceed 16M, len=700000\n") != std::string::npos;
+    })) << file("/.sim/syslog.log").value_or("");
+}
+
+TEST(UploadAudioFolder, DeleteIsAnsweredWhateverTheClipFolderAndAnUploadNeedsOne)
+{
+    HostProcess host{{"--product", "MD8563", "--set", "Properties.Hardware.MTDPath=mnt/mtd", "--set",
+                      "Audio.AlarmOutFile=/mnt/mtd/audio.wav"}};
+    ASSERT_TRUE(host.started()) << host.error();
+    auto del = http_exchange(host.port(), http_get("/uploadaudio.cgi?action=delete", kAdmin));
+    ASSERT_TRUE(del);
+    EXPECT_EQ(del->status, 200);
+    EXPECT_EQ(del->body, kOk);
+    EXPECT_TRUE(wait_until([&] {
+        std::ifstream in(host.root().path("/mnt/mtd/settings.conf"));
+        std::stringstream s;
+        s << in.rdbuf();
+        return ("\n" + s.str()).find("\nAudio.AlarmOutFile=/etc/wav/w1.wav\n") != std::string::npos;
+    }));
+
+    auto up = http_exchange(host.port(), http_post("/uploadaudio.cgi", multipart_type(), multipart_body("RIFF"), kAdmin));
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->status, 500);
+}
+
 TEST(UploadHostTimeout, ABodyThatStopsComingIsRefusedWhenTheReceiveTimeEnds)
 {
     HostProcess host{{"--product", "MD8563", "--set", "Properties.Firmware.UpgradeTimeout=1"}};

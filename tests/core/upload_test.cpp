@@ -133,7 +133,9 @@ TEST_F(SocketReaders, BlockReaderFailures)
 {
     char buf[16];
     send_text("part");
-    EXPECT_EQ(g_F_n_GetBufferFromSocket(sv[0], buf, 8, 50), -1009);  // silent within the time-out
+    EXPECT_EQ(g_F_n_GetBufferFromSocket(sv[0], buf, 8, 50), -1017);  // the rest never comes
+    send_text("more");
+    EXPECT_EQ(g_F_n_GetBufferFromSocket(sv[0], buf, 8, 0), -1009);  // bytes came, but after the time-out
     send_text("ab");
     hang_up();
     EXPECT_EQ(g_F_n_GetBufferFromSocket(sv[0], buf, 8, 1000), -1015);  // closed before the length

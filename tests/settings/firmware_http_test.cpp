@@ -187,6 +187,34 @@ TEST(FirmwareUpgradeHttp, LanguageRedirectNoneAndHardDefaultAreTakenFromTheUrl)
     EXPECT_TRUE(has(unknown->body, kUpgradeRedirect));
 }
 
+TEST(FirmwareUpgradeHttp, TheLanguageIsTheTextAfterTheFirstLngWhereverItStands)
+{
+    struct Case {
+        const char *name;
+        const char *query;
+        bool message;     // the page shows its message: the language is a known one
+        bool back_label;  // the button is labelled
+    } cases[] = {
+        {"a known language", "?lng=Czech", true, true},
+        {"none at all", "?redirect=no", true, true},
+        {"the tail of another field's name", "?fw_lng=Nowhere&lng=Czech", false, false},
+        {"an empty value", "?lng=&type=x", false, false},
+        {"to the end of the url", "?type=x&lng=TC", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UpgradeCamera cam("6.S.1.0");
+        ASSERT_TRUE(cam.started()) << cam.error();
+        auto r = http_exchange(cam.port(),
+                               http_post(std::string("/firmwareupgrade.cgi") + c.query, multipart_type(), "no multipart body", kAdmin),
+                               30000);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(has(r->body, "Firmware upgrade fail"), c.message);
+        EXPECT_EQ(has(r->body, "value='Back'"), c.back_label);
+        EXPECT_TRUE(has(r->body, kBackButton));
+    }
+}
+
 TEST(FirmwareUpgradeHttp, TamperedUnsignedOrForeignPackagesWriteNothingAndTheCameraRecovers)
 {
     const std::string body = package_body(kImages);

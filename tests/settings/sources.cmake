@@ -11,6 +11,7 @@ set(sources
   change_tags_test.cpp
   default_stream_test.cpp
   dynamic_params_test.cpp
+  firmware_cgis_test.cpp
   firmware_http_test.cpp
   firmware_sequencer_test.cpp
   handlers_host_test.cpp
