@@ -43,7 +43,8 @@ extern "C" int generate_pass_from_mac(void)
         sys_log(LOG_ERR, "generate_pass_from_mac: no MAC address, password left as it is");
         return -1;
     }
-    std::transform(mac.begin(), mac.end(), mac.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(mac.begin(), mac.end(), mac.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     std::string key = password_key();
     if (key.empty()) {
         sys_log(LOG_ERR, "generate_pass_from_mac: no secret could be made, password left as it is");
