@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,18 +26,38 @@ constexpr size_t kMaxKeyDigits = 2 * field_cipher_key_size;
 constexpr size_t kMaxBlockDigits = 2 * field_cipher_block_size;
 constexpr int kEncryptOutSize = kMaxBlockDigits + 1;
 
-// Filled once when the library is loaded, before any caller can read them.
+// The S-box and the permutation are in place when the library is loaded, before any caller
+// can read them.
 [[maybe_unused]] const bool g_tables_filled = [] {
-    std::memcpy(AES_Sbox, field_cipher_sbox(), sizeof AES_Sbox);
-    std::memcpy(AES_ShiftRowTab, field_cipher_shift_rows(), sizeof AES_ShiftRowTab);
-    for (unsigned i = 0; i < 256; ++i) {
-        AES_Sbox_Inv[AES_Sbox[i]] = static_cast<unsigned char>(i);
-        AES_xtime[i] = static_cast<unsigned char>(i & 0x80 ? (i << 1) ^ 0x11b : i << 1);
-    }
-    for (unsigned i = 0; i < 16; ++i)
-        AES_ShiftRowTab_Inv[AES_ShiftRowTab[i]] = static_cast<unsigned char>(i);
+    std::memcpy(AES_Sbox, field_cipher_fips_tables().sbox, sizeof AES_Sbox);
+    std::memcpy(AES_ShiftRowTab, field_cipher_fips_tables().shift_rows, sizeof AES_ShiftRowTab);
     return true;
 }();
+
+// Held through each use: the derived tables are remade from the exported ones every time.
+std::mutex g_tables_mutex;
+
+// The tables a use reads, their inverses and AES_xtime made from AES_Sbox and AES_ShiftRowTab as
+// they are now. Called with g_tables_mutex held.
+FieldCipherTables exported_tables()
+{
+    field_cipher_invert(AES_Sbox, AES_ShiftRowTab, AES_Sbox_Inv, AES_ShiftRowTab_Inv);
+    for (unsigned i = 0; i < 256; ++i)
+        AES_xtime[i] = static_cast<unsigned char>(i & 0x80 ? (i << 1) ^ 0x11b : i << 1);
+    return {AES_Sbox, AES_ShiftRowTab, AES_Sbox_Inv, AES_ShiftRowTab_Inv};
+}
+
+void encrypt_block(std::string_view key, unsigned char *block)
+{
+    std::lock_guard<std::mutex> lock(g_tables_mutex);
+    field_cipher_encrypt_block(key, block, exported_tables());
+}
+
+void decrypt_block(std::string_view key, unsigned char *block)
+{
+    std::lock_guard<std::mutex> lock(g_tables_mutex);
+    field_cipher_decrypt_block(key, block, exported_tables());
+}
 
 // The text itself is never printed: it may be a key or a password.
 std::optional<std::string> decode_hex(std::string_view text)
@@ -79,9 +100,9 @@ void transform(const unsigned char *key, int key_len, const unsigned char *data,
     unsigned char block[field_cipher_block_size] = {};
     std::memcpy(block, d.data(), d.size());
     if (encrypt)
-        field_cipher_encrypt_block(k, block);
+        encrypt_block(k, block);
     else
-        field_cipher_decrypt_block(k, block);
+        decrypt_block(k, block);
     std::memcpy(result, block, sizeof block);
 }
 }  // namespace
@@ -105,7 +126,7 @@ extern "C" char *g_F_s_AESEncrypt(const char *key_hex, const char *plaintext, ch
         return nullptr;
     unsigned char block[field_cipher_block_size] = {};
     std::memcpy(block, plain->data(), plain->size());
-    field_cipher_encrypt_block(*key, block);
+    encrypt_block(*key, block);
     std::string hex = field_cipher_hex_encode(std::string_view(reinterpret_cast<const char *>(block), sizeof block));
     std::memcpy(out, hex.c_str(), hex.size() + 1);
     return out;
@@ -130,7 +151,7 @@ extern "C" char *g_F_s_AESDecrypt(const char *key_hex, const char *cipher_hex, c
         return nullptr;
     unsigned char block[field_cipher_block_size] = {};
     std::memcpy(block, data->data(), data->size());
-    field_cipher_decrypt_block(*key, block);
+    decrypt_block(*key, block);
     // One byte stays for the terminating zero, so a full block never runs into what follows.
     size_t n = std::min(static_cast<size_t>(out_size) - 1, sizeof block);
     std::memcpy(out, block, n);

@@ -5,6 +5,7 @@
 
 extern "C" {
 // FIPS-197 S-box and ShiftRows permutation, their inverses, and multiplication by two in GF(2^8).
+// The cipher reads the first two at each use and remakes the other three from them first.
 CAMCGI_EXPORT extern unsigned char AES_Sbox[256];
 CAMCGI_EXPORT extern unsigned char AES_ShiftRowTab[16];
 CAMCGI_EXPORT extern unsigned char AES_Sbox_Inv[256];

@@ -31,22 +31,35 @@ void send_head(httpd_fd *conn, const char *uid)
 }
 
 // Every refusal looks the same: the client cannot tell which step refused it.
-void refuse(httpd_fd *conn)
+void answer_unauthorized(httpd_fd *conn)
 {
     send_head(conn, nullptr);
     send_text(conn, kUnauthorized);
+}
+
+// A refused login request or login is reported before the client has its answer.
+void report_then_refuse(httpd_fd *conn)
+{
+    g_S_FailLoginCtrl(0, conn->peer_ip);
+    answer_unauthorized(conn);
+}
+
+// A request without the fields of its act is answered first, then reported.
+void refuse_then_report(httpd_fd *conn)
+{
+    answer_unauthorized(conn);
     g_S_FailLoginCtrl(0, conn->peer_ip);
 }
 
 void login_request(httpd_fd *conn, const char *user_name)
 {
     if (!kirop_output_start("authentication.cgi")) {
-        refuse(conn);
+        report_then_refuse(conn);
         return;
     }
     char uid[kLoginTextSize] = {}, challenge[kLoginTextSize] = {}, public_key[kLoginTextSize] = {};
     if (!g_F_n_DoLoginRequest(user_name, uid, challenge, public_key)) {
-        refuse(conn);
+        report_then_refuse(conn);
         return;
     }
     KiropReply reply;
@@ -61,7 +74,7 @@ void login_request(httpd_fd *conn, const char *user_name)
 void login(httpd_fd *conn, const char *user_name, const char *login_password)
 {
     if (!g_F_n_DoLogin(user_name, conn->uid, login_password)) {
-        refuse(conn);
+        report_then_refuse(conn);
         return;
     }
     g_F_S_UpdateReferer(conn->uid, conn->referer);
@@ -91,7 +104,7 @@ extern "C" void g_F_n_AuthenticationCGIOut(const char * /*path*/, httpd_fd *conn
     else if (act && user_name && login_password && strcasecmp(act, "login") == 0)
         login(conn, user_name, login_password);
     else
-        refuse(conn);
+        refuse_then_report(conn);
     init_cgi(nullptr);
 }
 
@@ -113,8 +126,10 @@ extern "C" void g_S_KeepaliveSetupCGIOut(const char * /*path*/, httpd_fd *conn)
 
 extern "C" int g_F_n_VerifyCGIIn(const char *, const char *, httpd_fd *conn, const char *, int)
 {
-    if (conn)
-        g_S_QueryUsernamePassword(conn->uid, conn->user_name, nullptr);  // its password is not needed
+    if (!conn)
+        return CGI_DONE;
+    conn->user_name[0] = '\0';  // no name of an earlier request on this connection
+    g_S_QueryUsernamePassword(conn->uid, conn->user_name, nullptr);  // its password is not needed
     return CGI_DONE;
 }
 
@@ -122,9 +137,7 @@ extern "C" void g_S_VerifyCGIOut(const char * /*path*/, httpd_fd *conn)
 {
     if (!kirop_output_start("verify.cgi"))
         return;
-    // By the session's rights, not its name: any account may be called "admin".
-    std::optional<uint32_t> level = conn ? session_level(conn->uid) : std::nullopt;
-    bool admin = level && (*level == ACCESS_ADMIN || *level == ACCESS_SUPER);
+    bool admin = conn && strcasecmp(conn->user_name, "admin") == 0;
     KiropReply reply;
     reply.line("group", admin ? "admin" : "guest");
     reply.send(conn);

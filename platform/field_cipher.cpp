@@ -36,24 +36,24 @@ constexpr std::array<unsigned char, 256> make_sbox()
 constexpr std::array<unsigned char, 256> kSbox = make_sbox();
 constexpr std::array<unsigned char, 16> kShiftRows = {0, 5, 10, 15, 4, 9, 14, 3, 8, 13, 2, 7, 12, 1, 6, 11};
 
-constexpr std::array<unsigned char, 256> make_inverse_sbox()
+struct InverseTables {
+    std::array<unsigned char, 256> sbox{};
+    std::array<unsigned char, 16> shift_rows{};
+};
+
+constexpr InverseTables make_inverses()
 {
-    std::array<unsigned char, 256> inv{};
+    InverseTables inv;
     for (unsigned i = 0; i < 256; ++i)
-        inv[kSbox[i]] = static_cast<unsigned char>(i);
-    return inv;
-}
-
-constexpr std::array<unsigned char, 16> make_inverse_shift_rows()
-{
-    std::array<unsigned char, 16> inv{};
+        inv.sbox[kSbox[i]] = static_cast<unsigned char>(i);
     for (unsigned i = 0; i < 16; ++i)
-        inv[kShiftRows[i]] = static_cast<unsigned char>(i);
+        inv.shift_rows[kShiftRows[i]] = static_cast<unsigned char>(i);
     return inv;
 }
 
-constexpr std::array<unsigned char, 256> kSboxInv = make_inverse_sbox();
-constexpr std::array<unsigned char, 16> kShiftRowsInv = make_inverse_shift_rows();
+constexpr InverseTables kInverses = make_inverses();
+constexpr FieldCipherTables kFipsTables = {kSbox.data(), kShiftRows.data(), kInverses.sbox.data(),
+                                           kInverses.shift_rows.data()};
 
 std::array<unsigned char, field_cipher_key_size> padded_key(std::string_view key)
 {
@@ -62,12 +62,13 @@ std::array<unsigned char, field_cipher_key_size> padded_key(std::string_view key
     return k;
 }
 
-void permute(unsigned char *state, const std::array<unsigned char, 16> &table)
+// A caller's table may hold anything: the permutation stays inside the state.
+void permute(unsigned char *state, const unsigned char *table)
 {
     unsigned char old[16];
     std::memcpy(old, state, 16);
     for (unsigned i = 0; i < 16; ++i)
-        state[i] = old[table[i]];
+        state[i] = old[table[i] & 15];
 }
 
 // Key bytes of a key text, or nullopt when the text is too long, not hexadecimal or empty.
@@ -83,39 +84,45 @@ std::optional<std::string> decode_key(std::string_view key_hex)
 
 }  // namespace
 
-const unsigned char *field_cipher_sbox()
+const FieldCipherTables &field_cipher_fips_tables()
 {
-    return kSbox.data();
+    return kFipsTables;
 }
 
-const unsigned char *field_cipher_shift_rows()
+void field_cipher_invert(const unsigned char *sbox, const unsigned char *shift_rows, unsigned char *sbox_inv,
+                         unsigned char *shift_rows_inv)
 {
-    return kShiftRows.data();
+    for (unsigned i = 0; i < 256; ++i)
+        sbox_inv[sbox[i]] = static_cast<unsigned char>(i);
+    for (unsigned i = 0; i < 16; ++i)
+        shift_rows_inv[shift_rows[i] & 15] = static_cast<unsigned char>(i);
 }
 
-void field_cipher_encrypt_block(std::string_view key, unsigned char block[field_cipher_block_size])
+void field_cipher_encrypt_block(std::string_view key, unsigned char block[field_cipher_block_size],
+                                const FieldCipherTables &tables)
 {
     auto k = padded_key(key);
     for (size_t s = 0; s < field_cipher_block_size; s += 16) {
         unsigned char *state = block + s;
         for (unsigned i = 0; i < 16; ++i)
-            state[i] = kSbox[state[i] ^ k[i]];
-        permute(state, kShiftRows);
+            state[i] = tables.sbox[state[i] ^ k[i]];
+        permute(state, tables.shift_rows);
         for (unsigned i = 0; i < 16; ++i)
             state[i] ^= k[16 + i];
     }
 }
 
-void field_cipher_decrypt_block(std::string_view key, unsigned char block[field_cipher_block_size])
+void field_cipher_decrypt_block(std::string_view key, unsigned char block[field_cipher_block_size],
+                                const FieldCipherTables &tables)
 {
     auto k = padded_key(key);
     for (size_t s = 0; s < field_cipher_block_size; s += 16) {
         unsigned char *state = block + s;
         for (unsigned i = 0; i < 16; ++i)
             state[i] ^= k[16 + i];
-        permute(state, kShiftRowsInv);
+        permute(state, tables.shift_rows_inv);
         for (unsigned i = 0; i < 16; ++i)
-            state[i] = kSboxInv[state[i]] ^ k[i];
+            state[i] = tables.sbox_inv[state[i]] ^ k[i];
     }
 }
 

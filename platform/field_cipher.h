@@ -10,13 +10,26 @@
 constexpr size_t field_cipher_block_size = 64;
 constexpr size_t field_cipher_key_size = 32;  // bytes; a shorter key is padded with zero bytes
 
-// The FIPS-197 tables the cipher is built from (256 and 16 entries).
-const unsigned char *field_cipher_sbox();
-const unsigned char *field_cipher_shift_rows();
+// The tables one use of the cipher reads: the S-box and the ShiftRows permutation to encipher,
+// their inverses to decipher (256 and 16 entries each).
+struct FieldCipherTables {
+    const unsigned char *sbox;
+    const unsigned char *shift_rows;
+    const unsigned char *sbox_inv;
+    const unsigned char *shift_rows_inv;
+};
+
+// FIPS-197's tables and their inverses, the platform's own (its listings encipher with them).
+const FieldCipherTables &field_cipher_fips_tables();
+// Makes the inverses of an S-box and a ShiftRows permutation.
+void field_cipher_invert(const unsigned char *sbox, const unsigned char *shift_rows, unsigned char *sbox_inv,
+                         unsigned char *shift_rows_inv);
 
 // Block transforms in place; key bytes past 32 are ignored, missing ones are zero.
-void field_cipher_encrypt_block(std::string_view key, unsigned char block[field_cipher_block_size]);
-void field_cipher_decrypt_block(std::string_view key, unsigned char block[field_cipher_block_size]);
+void field_cipher_encrypt_block(std::string_view key, unsigned char block[field_cipher_block_size],
+                                const FieldCipherTables &tables = field_cipher_fips_tables());
+void field_cipher_decrypt_block(std::string_view key, unsigned char block[field_cipher_block_size],
+                                const FieldCipherTables &tables = field_cipher_fips_tables());
 
 // Strict hexadecimal: an odd length or a character other than 0-9, A-F, a-f gives nullopt.
 std::optional<std::string> field_cipher_hex_decode(std::string_view hex);

@@ -20,6 +20,7 @@ set(sources
   layout_color.cpp
   link_state.cpp
   login_control.cpp
+  mac_password.cpp
   message.cpp
   mpool_driver.cpp
   nvram_format.cpp

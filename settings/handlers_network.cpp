@@ -6,6 +6,7 @@
 #include "platform/command_runner.h"
 #include "platform/files.h"
 #include "platform/link_state.h"
+#include "platform/mac_password.h"
 #include "platform/message.h"
 #include "platform/nvram.h"
 #include "platform/openvpn_config.h"

@@ -31,13 +31,6 @@ int stop_all_audio_tunnel(void)
     return 0;
 }
 
-int generate_pass_from_mac(void)
-{
-    not_built("generate_pass_from_mac");
-    return 0;
-}
-
-
 }  // extern "C"
 
 std::vector<std::string> settings_stand_in_calls()

@@ -11,8 +11,6 @@
 extern "C" {
 // Talk-back audio: ends every talk-back connection.
 int stop_all_audio_tunnel(void);
-// The MAC-derived account: its password made from the MAC address.
-int generate_pass_from_mac(void);
 }
 
 // The stand-ins called so far, in order, for tests of their callers.

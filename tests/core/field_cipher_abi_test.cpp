@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 
 namespace {
@@ -126,5 +127,49 @@ TEST(FieldCipherAbi, BlockTransformsAndTables)
     generate_random_array(a, sizeof a);
     generate_random_array(b, sizeof b);
     EXPECT_NE(std::memcmp(a, b, sizeof a), 0);
+}
+
+// Puts the exported tables back as they were, however the test ends.
+class SavedTables {
+public:
+    SavedTables()
+    {
+        std::memcpy(sbox_, AES_Sbox, sizeof sbox_);
+        std::memcpy(shift_rows_, AES_ShiftRowTab, sizeof shift_rows_);
+    }
+    ~SavedTables()
+    {
+        std::memcpy(AES_Sbox, sbox_, sizeof sbox_);
+        std::memcpy(AES_ShiftRowTab, shift_rows_, sizeof shift_rows_);
+    }
+
+private:
+    unsigned char sbox_[256];
+    unsigned char shift_rows_[16];
+};
+
+TEST(FieldCipherAbi, WorksFromTheExportedTablesAndRemakesTheInversesAtEachUse)
+{
+    const char key[] = "00112233445566778899aabbccddeeff";
+    {
+        SavedTables saved;
+        std::swap(AES_Sbox[0x00], AES_Sbox[0x01]);
+        for (int i = 0; i < 16; ++i)
+            AES_ShiftRowTab[i] = static_cast<unsigned char>(i);
+        EXPECT_EQ(encrypt("0001", ""), repeat("7c63" + repeat("7c", 14), 4)) << "no byte moves under this permutation";
+        char cipher[129], back[65] = {};
+        ASSERT_TRUE(g_F_s_AESEncrypt(key, "field", cipher, sizeof cipher));
+        ASSERT_TRUE(g_F_s_AESDecrypt(key, cipher, back, sizeof back));
+        EXPECT_STREQ(back, "field");
+        EXPECT_EQ(AES_Sbox_Inv[0x7c], 0x00);
+        EXPECT_EQ(AES_Sbox_Inv[0x63], 0x01);
+        EXPECT_EQ(AES_ShiftRowTab_Inv[5], 5);
+    }
+    EXPECT_EQ(encrypt("0001", ""), repeat(repeat("63", 13) + "7c" + repeat("63", 2), 4));
+    char back[65] = {};
+    ASSERT_TRUE(g_F_s_AESDecrypt(key, encrypt(key, "field").c_str(), back, sizeof back));
+    EXPECT_STREQ(back, "field");
+    EXPECT_EQ(AES_Sbox_Inv[0x63], 0x00);
+    EXPECT_EQ(AES_ShiftRowTab_Inv[5], 1);
 }
 }  // namespace

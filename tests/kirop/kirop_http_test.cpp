@@ -217,15 +217,15 @@ TEST_F(KiropHttp, SignedRowsRefuseReplaysForgeriesAndLowerLevels)
     EXPECT_EQ(viewer.get("/config/keepalive.cgi")->body, "status=yes\r\n\n\r\n");
 }
 
-TEST_F(KiropHttp, VerifyAnswersFromTheSessionsRights)
+TEST_F(KiropHttp, VerifyAnswersByTheSessionsUserName)
 {
     ASSERT_TRUE(host.started()) << host.error();
     struct Case {
         const char *user, *password, *group;
     } cases[] = {
-        {"admin", "adminpw", "admin"},  // the super user
-        {"oper", "operpw", "admin"},    // an administrator
-        {"Admin", "viewerpw", "guest"}, // a viewer whatever its name
+        {"admin", "adminpw", "admin"},
+        {"Admin", "viewerpw", "admin"},  // the name in any case, whatever the account's group
+        {"oper", "operpw", "guest"},     // an administrator of another name
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.user);

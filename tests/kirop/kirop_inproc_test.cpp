@@ -7,6 +7,7 @@
 #include "tests/support/http_client.h"
 #include "tests/support/inproc_host.h"
 #include "tests/support/kirop_client.h"
+#include "tests/support/wait.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -60,6 +61,8 @@ TEST_F(KiropInproc, LoginStepsAreReportedToTheLoginControlAndKeepTheReferer)
     EXPECT_EQ(r->body, "LoginResult=unauthorized\r\n\n\r\n");
     EXPECT_EQ(g_F_n_CheckUserNum(), sessions) << "no session for an unknown user";
     r = http_exchange(host.port(), http_get("/common/authentication.cgi?act=login&username=admin"));
+    EXPECT_TRUE(wait_until([] { return login_control_calls().size() == 2; }))
+        << "a missing field is reported after the answer";
     EXPECT_THAT(reports(), ElementsAre(std::pair(0, std::string("127.0.0.1")), std::pair(0, std::string("127.0.0.1"))));
 
     login_control_clear();

@@ -14,15 +14,19 @@ std::string repeat(const std::string &s, int n)
 
 TEST(FieldCipher, TablesAreTheFipsOnes)
 {
-    const unsigned char *s = field_cipher_sbox();
+    const unsigned char *s = field_cipher_fips_tables().sbox;
     EXPECT_EQ(s[0x00], 0x63);
     EXPECT_EQ(s[0x01], 0x7c);
     EXPECT_EQ(s[0x53], 0xed);
     EXPECT_EQ(s[0x9a], 0xb8);
     EXPECT_EQ(s[0xff], 0x16);
-    const unsigned char *r = field_cipher_shift_rows();
+    const unsigned char *r = field_cipher_fips_tables().shift_rows;
     EXPECT_EQ(r[1], 5);
     EXPECT_EQ(r[13], 1);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(field_cipher_fips_tables().sbox_inv[s[i]], i);
+    for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(field_cipher_fips_tables().shift_rows_inv[r[i]], i);
 }
 
 TEST(FieldCipher, KnownBlocks)

@@ -207,6 +207,7 @@ TEST_F(ChangeHandlers, MacChangeRewritesTheBrandRecordAndRestartsTheNetwork)
     EXPECT_EQ(get("Network.eth0.MACAddress"), "00:0E:8E:AA:BB:CC");
     EXPECT_EQ(get("Network.UPnP.FriendlyName"), "HW-77");
     EXPECT_EQ(get("Network.Bonjour.FriendlyName"), "HW-77");
+    EXPECT_EQ(get("user.password_from_mac").size(), 24u) << "the MAC-derived account's password is made";
 }
 
 TEST_F(ChangeHandlers, MacThatIsNotAnAddressNeverReachesTheShell)

@@ -23,6 +23,7 @@ set(sources
   handlers_stream_test.cpp
   image_http_test.cpp
   ip_filter_http_test.cpp
+  mac_password_http_test.cpp
   maintenance_http_test.cpp
   onvif_profiles_test.cpp
   page_http_test.cpp
