@@ -99,7 +99,9 @@ NonceUses &nonce_uses()
     return *uses;
 }
 
-std::atomic<uint64_t> g_request{0};
+std::atomic<uint64_t> g_requests{0};
+thread_local uint64_t t_request = 0;  // 0: no request, every check its own
+thread_local uint64_t t_latest = 0;   // the request this thread began last
 
 // A count accepted on a nonce: a higher one than any before, or the same again within the
 // request that took it (a second check of the same header). False for a replay.
@@ -107,7 +109,7 @@ bool take_count(const char *nonce, uint32_t made, uint32_t serial, uint32_t now,
 {
     NonceUses &t = nonce_uses();
     std::lock_guard<std::mutex> lock(t.mutex);
-    const uint64_t request = g_request.load();
+    const uint64_t request = t_request;
     // Nonces past their life are refused as stale before they get here.
     std::erase_if(t.uses, [&](const NonceUse &u) { return now - u.made > static_cast<uint32_t>(kNonceLifetimeSeconds); });
     for (NonceUse &u : t.uses) {
@@ -118,7 +120,7 @@ bool take_count(const char *nonce, uint32_t made, uint32_t serial, uint32_t now,
             u.request = request;
             return true;
         }
-        return count == u.highest && u.request == request;
+        return count == u.highest && request != 0 && u.request == request;
     }
     if (t.forgot && serial <= t.forgotten_until)
         return false;  // it may have been used before it left the table
@@ -292,9 +294,15 @@ NonceAge digest_check_nonce(const char *nonce)
     return now - made > static_cast<uint32_t>(kNonceLifetimeSeconds) ? NonceAge::stale : NonceAge::fresh;
 }
 
-void digest_begin_request()
+DigestRequest::DigestRequest(uint64_t resumed) : outer_(t_request)
 {
-    g_request.fetch_add(1);
+    id_ = resumed != 0 && resumed == t_latest ? resumed : (t_latest = ++g_requests);
+    t_request = id_;
+}
+
+DigestRequest::~DigestRequest()
+{
+    t_request = outer_;
 }
 
 const char *digest_opaque()

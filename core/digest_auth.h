@@ -2,6 +2,7 @@
 // of a client's response.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace camcgi {
@@ -45,8 +46,22 @@ enum class NonceAge { fresh, stale, invalid };
 NonceAge digest_check_nonce(const char *nonce);
 const char *digest_opaque();
 
-// A new request begins: a header checked again within the same request keeps its count.
-void digest_begin_request();
+// The request a dispatcher call on this thread answers: a header checked again within it keeps
+// its count. A check outside any request is a request of its own.
+class DigestRequest {
+public:
+    // resumed: the id of the request this thread began last, which this call goes on with (the
+    // host's second look at it); any other value begins a new request.
+    explicit DigestRequest(uint64_t resumed = 0);
+    ~DigestRequest();
+    DigestRequest(const DigestRequest &) = delete;
+    DigestRequest &operator=(const DigestRequest &) = delete;
+    uint64_t id() const { return id_; }
+
+private:
+    uint64_t id_;
+    uint64_t outer_;
+};
 
 enum class DigestVerdict { match, stale, mismatch };
 // Checks a client's Digest credentials against one account for a request: the username, the

@@ -11,9 +11,12 @@
 #include "platform/nvram.h"
 #include "platform/timed_io.h"
 
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <strings.h>
+#include <utility>
 
 namespace camcgi {
 
@@ -77,9 +80,37 @@ bool file_row_missing(const MimeHandlerRow *row, int sock)
     return row->output == do_file_with_thread && row_file_missing(sock);
 }
 
-int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table, httpd_fd *conn,
-                           const char *path, const char *url, const char *authorization,
-                           int content_length, const char *method, int try_alternative)
+namespace {
+// A call without the alternative flag that answered 404: the host may look at the same request
+// again with the flag, and that call goes on with its request, so its header keeps its count.
+struct PlainPass {
+    const httpd_fd *conn = nullptr;
+    std::string path, url;
+    std::optional<std::string> authorization;
+    uint64_t request = 0;
+};
+thread_local PlainPass t_plain_404;
+
+std::optional<std::string> header_text(const char *authorization)
+{
+    return authorization ? std::optional<std::string>(authorization) : std::nullopt;
+}
+
+// The request an alternative pass goes on with: the one of the call just before it, when that
+// was the same request's plain pass; 0 for a new request.
+uint64_t resumed_request(const httpd_fd *conn, const char *path, const char *url, const char *authorization,
+                         int try_alternative)
+{
+    PlainPass last = std::exchange(t_plain_404, PlainPass{});
+    if (!try_alternative || !path || last.request == 0 || last.conn != conn || last.path != path ||
+        last.url != (url ? url : "") || last.authorization != header_text(authorization))
+        return 0;
+    return last.request;
+}
+
+int dispatch_pass(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table, httpd_fd *conn, const char *path,
+                  const char *url, const char *authorization, int content_length, const char *method,
+                  int try_alternative)
 {
     char match_text[kPathSize] = {};
     char extra_lines[kHeadExtraLinesSize] = {};
@@ -92,7 +123,6 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
         method = "";
     if (vg_nBRASKCGI < 0)
         vg_nBRASKCGI = strcasecmp(nvram_safe_get("Brand.Brand").c_str(), "Brask") == 0 ? 1 : 0;
-    digest_begin_request();
     RowFileScope row_file;
 
     if (!dispatch_match_text(path, match_text, sizeof match_text))
@@ -136,6 +166,19 @@ int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table,
     }
     row->output(dispatch_output_path(path, match_text).c_str(), conn);
     return 200;
+}
+}  // namespace
+
+int dispatch_first_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table, httpd_fd *conn,
+                           const char *path, const char *url, const char *authorization,
+                           int content_length, const char *method, int try_alternative)
+{
+    DigestRequest request(resumed_request(conn, path, url, authorization, try_alternative));
+    int status = dispatch_pass(web_table, cgi_table, conn, path, url, authorization, content_length, method,
+                               try_alternative);
+    if (status == 404 && !try_alternative && path)
+        t_plain_404 = {conn, path, url ? url : "", header_text(authorization), request.id()};
+    return status;
 }
 
 int check_page_access(const char *page, const char *url, httpd_fd *conn, const char *authorization)

@@ -153,7 +153,7 @@ int dispatch_second_flavour(MimeHandlerRow *web_table, MimeHandlerRow *cgi_table
         url = "";
     if (!method)
         method = "";
-    digest_begin_request();
+    DigestRequest request;
     RowFileScope row_file;
     if (!dispatch_match_text(path, match_text, sizeof match_text))
         return 404;  // no row names a path this long

@@ -3,10 +3,28 @@
 #include "platform/nvram.h"
 
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
+#include <string>
 #include <strings.h>
 
 namespace {
+// True when a row of the table the path meets answers to it by its own name: then the first
+// flavour's 404 is that row's answer (a missing file, a row not built yet), not a missing row.
+bool own_name_row(const char *path)
+{
+    while (*path == '?')
+        ++path;
+    const std::string name(path, std::strcspn(path, "?"));
+    const size_t asp = name.find(".asp");
+    const bool page = (asp != std::string::npos && asp + 4 == name.size()) ||
+                      name.find("edevicedesc.xml") != std::string::npos;
+    for (const MimeHandlerRow *row = page ? mime_web_handlers : mime_handlers; row->pattern && row->pattern[0]; ++row)
+        if (match(row->pattern, name.c_str()))
+            return true;
+    return false;
+}
+
 using second_dispatcher_fn = int (*)(httpd_fd *conn, const char *path, const char *url,
                                      const char *authorization, int content_length, const char *method,
                                      void *reserved, int try_alternative);
@@ -31,13 +49,13 @@ DispatchFn library_dispatch(Flavour flavour)
         fprintf(stderr, "camcgi-host: warning: the library has no second-flavour dispatcher; "
                         "serving the first flavour\n");
     }
-    // Own names first, older names only when nothing answers to the own name: otherwise the
-    // older name "**param.cgi**" of the config.cgi row would take setparam.cgi. A first-flavour
-    // 404 means no row matched, so nothing of the request has been read or answered yet.
+    // Own names first, older names only when no row answers to the path's own name: otherwise
+    // the older name "**param.cgi**" of the config.cgi row would take setparam.cgi, and a row
+    // that answered 404 after reading the request would meet it a second time.
     return [](httpd_fd *conn, const char *path, const char *url, const char *authorization, int content_length,
               const char *method) {
         int status = cgi_mime_handler(conn, path, url, authorization, content_length, method, 0);
-        if (status != 404)
+        if (status != 404 || !path || own_name_row(path))
             return status;
         return cgi_mime_handler(conn, path, url, authorization, content_length, method, 1);
     };

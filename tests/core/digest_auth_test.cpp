@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 using namespace camcgi;
@@ -162,9 +164,12 @@ TEST_F(DigestClock, RightResponseOnAnOldOrForeignNonce)
 TEST_F(DigestClock, EachCountOfANonceIsAcceptedOnce)
 {
     DigestClient client{"admin", "pw", "ZIRud", digest_make_nonce(), digest_opaque()};
+    std::optional<DigestRequest> request;
     auto verify = [&](bool new_request) {
-        if (new_request)
-            digest_begin_request();
+        if (new_request) {
+            request.reset();
+            request.emplace();
+        }
         DigestFields f;
         std::string header = client.header("GET", "/a.cgi");
         EXPECT_EQ(decode_digest_fields(header.c_str(), f), 0);
@@ -198,11 +203,38 @@ TEST_F(DigestClock, EachCountOfANonceIsAcceptedOnce)
     EXPECT_EQ(verify(true), DigestVerdict::stale);
 }
 
+TEST_F(DigestClock, ARequestGoesOnOnlyFromTheCallJustBeforeIt)
+{
+    DigestClient client{"admin", "pw", "ZIRud", digest_make_nonce(), digest_opaque()};
+    auto verify = [&] {
+        DigestFields f;
+        std::string header = client.header("GET", "/a.cgi");
+        EXPECT_EQ(decode_digest_fields(header.c_str(), f), 0);
+        return digest_verify(f, "admin", "pw", "GET", "/a.cgi");
+    };
+    uint64_t first = 0;
+    {
+        DigestRequest plain;
+        first = plain.id();
+        EXPECT_EQ(verify(), DigestVerdict::match);
+    }
+    {
+        DigestRequest again(first);  // the host's second call for the same request
+        EXPECT_EQ(again.id(), first);
+        EXPECT_EQ(verify(), DigestVerdict::match);
+    }
+    EXPECT_EQ(verify(), DigestVerdict::stale) << "a check outside any request is its own";
+    { DigestRequest other; }
+    DigestRequest late(first);  // another request came between: this one is new
+    EXPECT_NE(late.id(), first);
+    EXPECT_EQ(verify(), DigestVerdict::stale);
+}
+
 TEST_F(DigestClock, ANonceThatLeftTheFullTableIsUsedUp)
 {
     DigestClient first{"admin", "pw", "ZIRud", digest_make_nonce(), digest_opaque()};
     auto verify = [](const DigestClient &c) {
-        digest_begin_request();
+        DigestRequest request;
         DigestFields f;
         std::string header = c.header("GET", "/a.cgi");
         EXPECT_EQ(decode_digest_fields(header.c_str(), f), 0);

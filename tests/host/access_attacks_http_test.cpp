@@ -2,6 +2,7 @@
 // that must still succeed: an account list with a viewer, an operator, a second administrator
 // who is not the super user, and the super user.
 #include "tests/core/digest_test_client.h"
+#include "tests/host/account_host.h"
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
 #include "tests/support/temp_root.h"
@@ -35,17 +36,6 @@ const char kOperator[] = "Authorization: Basic b3BlcjpvcGVycHc=\r\n";  // oper:o
 const char kAdmin2[] = "Authorization: Basic YWRtaW4yOmFkbWluMnB3\r\n";  // admin2:admin2pw
 const char kSuper[] = "Authorization: Basic YWRtaW46YWRtaW5wdw==\r\n";   // admin:adminpw
 
-std::vector<std::string> accounts(std::vector<std::string> more = {})
-{
-    std::vector<std::string> args = {"--set", "user.username=admin,admin2,oper,view",
-                                     "--set", "user.password=adminpw,admin2pw,operpw,viewpw",
-                                     "--set", "user.group=administrator,administrator,operator,viewer",
-                                     "--set", "user.ptzcontrol=ptz,ptz,no,no",
-                                     "--set", "user.superusername=admin"};
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
-
 struct Attempt {
     std::string target;
     const char *account;
@@ -67,16 +57,6 @@ void run(const HostProcess &host, const std::vector<Attempt> &attempts)
             EXPECT_THAT(r->body, Not(HasSubstr(a.body_lacks))) << a.target;
         }
     }
-}
-
-// A page of the page tree with a text of its own, written once the host serves requests (and
-// so has built the tree).
-void put_page(const HostProcess &host, const std::string &name, const std::string &text)
-{
-    ASSERT_TRUE(http_exchange(host.port(), http_get("/index.asp")));
-    std::filesystem::path file = host.root().path("/tmp/www/" + name);
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << text;
 }
 
 TEST(AccessAttacks, ANulOrControlByteInAParameterNameIsRefused)
@@ -114,7 +94,7 @@ TEST(AccessAttacks, LevelsReadTheActionTheHandlerReadsAndARedirectPageNeedsItsOw
 {
     HostProcess host(accounts());
     ASSERT_TRUE(host.started()) << host.error();
-    put_page(host, "asp/user.asp", "<p>the accounts page</p>");
+    ASSERT_TRUE(put_page(host, "asp/user.asp", "<p>the accounts page</p>"));
     const std::string osd = "<h1>On-screen text</h1>";
     run(host, {
                   // "action=list" inside another field, or after a second "?", is not the action.
@@ -137,8 +117,8 @@ TEST(AccessAttacks, EverySpellingOfAPageMeetsItsExactRow)
 {
     HostProcess host(accounts());
     ASSERT_TRUE(host.started()) << host.error();
-    put_page(host, "asp/user.asp", "<p>the accounts page</p>");
-    put_page(host, "root/tools.asp", "<p>the super user's tools</p>");
+    ASSERT_TRUE(put_page(host, "asp/user.asp", "<p>the accounts page</p>"));
+    ASSERT_TRUE(put_page(host, "root/tools.asp", "<p>the super user's tools</p>"));
     std::vector<Attempt> attempts;
     for (const char *page : {"/asp/user.asp", "/./asp/user.asp", "/asp//user.asp", "/asp/./user.asp", "//asp/user.asp"}) {
         attempts.push_back({page, kAdmin2, 401});
@@ -246,7 +226,7 @@ TEST(AccessAttacks, ADigestHeaderIsAcceptedOncePerCount)
 {
     HostProcess host(accounts());
     ASSERT_TRUE(host.started()) << host.error();
-    put_page(host, "asp/user.asp", "<p>the accounts page</p>");
+    ASSERT_TRUE(put_page(host, "asp/user.asp", "<p>the accounts page</p>"));
     const std::string target = "/getparam.cgi?System.BoaPort";
     DigestClient view = digest_client(host, target, "view", "viewpw");
     const std::string once = digest_line(view, target);

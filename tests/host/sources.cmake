@@ -2,6 +2,7 @@
 set(sources
   access_attacks_http_test.cpp
   browser_test.cpp
+  digest_clients_http_test.cpp
   event_loop_test.cpp
   faults_test.cpp
   head_timeout_test.cpp
