@@ -301,8 +301,12 @@ TEST_F(ThreadsLiveCgisHttp, TextCgisAnswerSizesAndSignalStates)
         const char *body;
     };
     const Case cases[] = {
-        {{}, "/imagesize.cgi?resolution=640x480", "image width = 640\nimage height = 480"},
-        {{}, "/resolution.cgi", "image width = 1920\nimage height = 1080"},  // the default stream's
+        // A given resolution goes with the empty codec, which knows size names only.
+        {{}, "/imagesize.cgi?resolution=CIF", "image width = 352\nimage height = 288"},
+        {{"Properties.ImageSource.SensorType=CCD", "ImageSource.I0.Video.DetectedType=ntsc"},
+         "/imagesize.cgi?resolution=cif", "image width = 352\nimage height = 240"},
+        {{}, "/imagesize.cgi?resolution=640x480", "image width = 320\nimage height = 240"},
+        {{}, "/resolution.cgi", "image width = 1920\nimage height = 1080"},  // the default stream's, with its codec
         {{}, "/resolution.cgi?resolution=nonsense", "image width = 320\nimage height = 240"},
         {{}, "/videostatus.cgi?status=1,2", "Video 1 = video\r\nVideo 2 = video\r\n"},
         {{"Properties.ImageSource.Sensor=tw9910", "video_status=0x00"}, "/videostatus.cgi?status=2,1",
