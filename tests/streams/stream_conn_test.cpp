@@ -374,6 +374,37 @@ TEST(StreamWrite, ASingleJpegClientThatTakesNothingWithinItsTimeOutIsDropped)
     EXPECT_LT(got.size(), picture.size()) << "the picture is cut where the client stopped taking it";
 }
 
+TEST(StillJpegOperations, QueueSendAndDropThroughTheKindsNamedOperations)
+{
+    clock_use_fake(true);
+    StreamKind kind;
+    Pair a, b;
+    auto *quiet = new StillJpegConn, *dropped = new StillJpegConn;
+    ASSERT_TRUE(stream_alloc_ring(quiet, 64));
+    ASSERT_TRUE(stream_alloc_ring(dropped, 64));
+    {
+        std::lock_guard<std::mutex> lock(kind.mutex);
+        stream_link_locked(kind, quiet, a.sv[0], nullptr);
+        stream_link_locked(kind, dropped, b.sv[0], nullptr);
+        EXPECT_EQ(g_F_n_AvailSendBuf(quiet), 63);
+        EXPECT_EQ(g_F_n_SendData(quiet, letters(64).data(), 64), -1);
+        EXPECT_EQ(g_F_n_SendData(quiet, "picture", 7), 0);
+    }
+    a.sv[0] = b.sv[0] = -1;  // closed by the drops
+    g_S_ConnWrite(nullptr, quiet);
+    EXPECT_EQ(a.drain(), "picture");
+    g_S_DropConn(dropped);
+    EXPECT_EQ(stream_count(kind), 1);
+    // 30 s after its last append the client goes, without a word.
+    clock_advance_ms(30000);
+    testing::internal::CaptureStdout();
+    g_S_SJpegConnCheckAlive(nullptr, quiet);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(stream_count(kind), 0);
+    clock_use_fake(false);
+}
+
 TEST(ThreadsStreamRing, AProducerThreadAndTheLoopThreadMeetOnlyInTheIndices)
 {
     Pair pair;
