@@ -342,9 +342,8 @@ extern "C" void imagesize_cgi_out(const char *, httpd_fd *conn)
         codec = nvram_safe_get("Image.I0.Appearance.Format");
     }
     int width = 0, height = 0;
-    // Without a codec the table knows names only; a size text stands for itself.
     query_resolution(resolution.c_str(), &width, &height, standard,
-                     nvram_safe_get("Properties.Hardware.Version").c_str(), codec.empty() ? "any" : codec.c_str());
+                     nvram_safe_get("Properties.Hardware.Version").c_str(), codec.c_str());
     if (width == 0 && height == 0) {
         width = 320;
         height = 240;

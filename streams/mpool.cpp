@@ -72,6 +72,7 @@ bool map_segment(MPoolBuff *h)
         sys_log(LOG_ERR, "[mpool] Can't get share memory info.");
         return false;
     }
+    printf("key = %d, size = %d\n", info.key, info.size);
     h->shm_key = info.key;
     h->shm_size = info.size;
     h->buffer_size = round16(info.size / h->buffer_count);
@@ -79,6 +80,7 @@ bool map_segment(MPoolBuff *h)
     void *at = h->shm_id < 0 ? reinterpret_cast<void *>(-1) : shmat(h->shm_id, nullptr, SHM_RDONLY);
     if (at == reinterpret_cast<void *>(-1)) {
         printf("key=%d, size=%d\n", info.key, info.size);
+        printf("%s:%d, Error !!\n", "_shm_map", __LINE__);
         sys_log(LOG_ERR, "[mpool] Can't init share memory.");
         return false;
     }

@@ -1,13 +1,16 @@
 #include "streams/snapshot_fetch.h"
 
 #include "platform/avhs_handoff.h"
+#include "platform/clock.h"
 #include "platform/path_root.h"
 #include "platform/timed_io.h"
 #include "streams/snapshot_socket.h"
 
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,6 +19,36 @@
 namespace {
 constexpr int kPiece = 2048;
 constexpr int kWriteTimeoutMs = 1000;
+constexpr int kUnloadWaitMs = 10000;  // a sender's own time-outs end it well within this
+
+// Senders still running. They use the path root to their end, so the library's unload waits
+// for them (the threads are detached: nothing else orders their end before it).
+std::mutex g_senders_mutex;
+std::condition_variable g_senders_idle;
+int g_senders = 0;
+
+struct SenderMark {
+    SenderMark()
+    {
+        std::lock_guard<std::mutex> lock(g_senders_mutex);
+        ++g_senders;
+    }
+    ~SenderMark()
+    {
+        std::lock_guard<std::mutex> lock(g_senders_mutex);
+        if (--g_senders == 0)
+            g_senders_idle.notify_all();
+    }
+};
+
+struct SendersWait {
+    ~SendersWait()
+    {
+        std::unique_lock<std::mutex> lock(g_senders_mutex);
+        for (int64_t waited = 0; g_senders > 0 && waited < kUnloadWaitMs; waited += 100)
+            wait_ms(g_senders_idle, lock, 100);
+    }
+} g_senders_wait;
 
 // Ends the client's connection, through its stream when it has one so no FILE is left behind.
 void close_client(int fd, FILE *stream)
@@ -89,6 +122,7 @@ extern "C" int g_F_n_IsIntStr(const char *text)
 
 extern "C" void *g_S_GetSnapshotJPEG(void *arg)
 {
+    SenderMark running;
     std::unique_ptr<SnapshotJob> job(static_cast<SnapshotJob *>(arg));
     if (!job)
         return nullptr;

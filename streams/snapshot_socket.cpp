@@ -131,14 +131,13 @@ std::string daemon_snapshot(int profile, std::string *awaited)
         *awaited = daemon_file;
     std::string moved;
     cgi_snapshot_mutex_lock();
-    // Without a daemon reading the pipe no picture will come: nothing to wait for.
-    if (fifo_write("/tmp/stream", "snapshot::" + std::to_string(profile - 1) + "\n") == 0) {
-        int64_t deadline = monotonic_ms() + kDaemonWaitMs;
-        while (!is_regular(root_path(daemon_file)) && monotonic_ms() <= deadline)
-            sleep_ms(1);
-        if (is_regular(root_path(daemon_file)))
-            moved = move_to_private_jpeg(daemon_file);
-    }
+    // A pipe without a reader fails at once; the daemon still gets its time to leave a picture.
+    fifo_write("/tmp/stream", "snapshot::" + std::to_string(profile - 1) + "\n");
+    int64_t deadline = monotonic_ms() + kDaemonWaitMs;
+    while (!is_regular(root_path(daemon_file)) && monotonic_ms() <= deadline)
+        sleep_ms(1);
+    if (is_regular(root_path(daemon_file)))
+        moved = move_to_private_jpeg(daemon_file);
     cgi_snapshot_mutex_unlock();
     return moved;
 }

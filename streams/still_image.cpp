@@ -316,6 +316,7 @@ void snapshot_recorder(const char *word, int profile)
 }  // namespace
 
 StreamKind still_image_kind;
+std::atomic<int> mutex_initialize{0};
 std::atomic<int> still_image_running{0};
 
 std::string stream_peer_text(int fd)
@@ -402,6 +403,8 @@ struct KindSetup {
     {
         still_image_kind.before_drop = log_disconnect;
         still_image_kind.after_drop = send_count;
+        still_image_kind.write_cb = conn_write;
+        still_image_kind.alive_cb = check_alive;
     }
     // Unloading the library: no producer or source thread may outlive the lists they use.
     ~KindSetup();
@@ -506,6 +509,7 @@ extern "C" int add_still_image(int fd, FILE *stream, int mode, char *resolution,
         printf("cur_viewers %d\n", viewers);
         return -1;
     }
+    mutex_initialize.store(1, std::memory_order_relaxed);
     int p = choose_profile(mode, resolution, profile, profilename);
     if (p < 1 || p > kMaxProfile)
         return -1;

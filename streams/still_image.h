@@ -39,12 +39,16 @@ struct StillImageConn : StreamConn {
     char resolution[16] = {};
     int width = 0, height = 0;
     int profile = 0;
-    int write_timeout_ms = 1000;  // kept within 1..5,000; the loop itself never waits on it
+    int write_timeout_ms = 1000;  // kept within 1..5,000: the host's loop thread waits on it
     int min_interval_ms = 0;
     std::atomic<int64_t> last_send_ms{0};  // monotonic time of the last frame queued
+    int write_wait_ms() const override { return write_timeout_ms; }
 };
 
 extern StreamKind still_image_kind;        // conn_list and its mutex
+// 1 from the first add on. The mutex needs no set-up at run time: it is ready, once for the
+// process, before any add.
+extern std::atomic<int> mutex_initialize;
 extern std::atomic<int> still_image_running; // 1 while producers may run
 
 // The connection operations under their names for the still-image kind.

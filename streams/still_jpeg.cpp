@@ -34,7 +34,34 @@ pthread_t vg_tGetJpegLoopThread[21];
 
 namespace camcgi {
 StreamKind still_jpeg_kind;
+std::mutex &vg_tSJpegMutex = still_jpeg_kind.mutex;
+std::atomic<int> vg_nSJpegMutexInitialize{0};
 std::atomic<int> vg_n_StillJpegRunning{1};
+
+int g_F_n_SendData(StillJpegConn *conn, const void *bytes, int length)
+{
+    return stream_append(conn, bytes, length, true);
+}
+
+int g_F_n_AvailSendBuf(StillJpegConn *conn)
+{
+    return stream_free_space(conn);
+}
+
+void g_S_ConnWrite(void *unused, void *conn)
+{
+    stream_write_cb(unused, conn);
+}
+
+void g_S_SJpegConnCheckAlive(void *unused, void *conn)
+{
+    stream_alive_cb(unused, conn);
+}
+
+void g_S_DropConn(StillJpegConn *conn)
+{
+    stream_drop(conn);
+}
 }  // namespace camcgi
 
 using namespace camcgi;
@@ -76,7 +103,7 @@ void fan_out(const GetJpegLoopJob &job, const JpegFrame &frame)
 {
     char head[512];
     int64_t now_ms = monotonic_ms();
-    std::lock_guard<std::mutex> lock(still_jpeg_kind.mutex);
+    std::lock_guard<std::mutex> lock(vg_tSJpegMutex);
     for (StreamConn *base = still_jpeg_kind.head; base; base = base->next) {
         StillJpegConn *c = static_cast<StillJpegConn *>(base);
         if (c->source_index != job.index)
@@ -86,30 +113,30 @@ void fan_out(const GetJpegLoopJob &job, const JpegFrame &frame)
             continue;
         bool first = !c->head_sent.load(std::memory_order_relaxed);
         int head_len = g_F_n_GenerateHdr(head, sizeof head, first ? 1 : 0, frame.length);
-        int space = stream_free_space(c);
+        int space = g_F_n_AvailSendBuf(c);
         if (space < frame.length + head_len) {
             printf("[STILL_JPEG]g_S_GetJpegLoop: avail_send_buf fail %d %d\n", frame.length, space);
             sys_log(LOG_ERR, "avail_send_buf fail %d %d\n", frame.length, space);
             continue;
         }
-        if (stream_append(c, head, head_len, true) != 0)
+        if (g_F_n_SendData(c, head, head_len) != 0)
             continue;
         c->head_sent.store(true, std::memory_order_relaxed);
-        stream_append(c, frame.data, frame.length, true);
+        g_F_n_SendData(c, frame.data, frame.length);
         c->last_send_ms.store(now_ms, std::memory_order_relaxed);
     }
 }
 
 bool no_client()
 {
-    std::lock_guard<std::mutex> lock(still_jpeg_kind.mutex);
+    std::lock_guard<std::mutex> lock(vg_tSJpegMutex);
     return still_jpeg_kind.head == nullptr;
 }
 
 // The producer's leaving: under the list's mutex, unless a client came in the meantime.
 bool leave_if_no_client(int index)
 {
-    std::lock_guard<std::mutex> lock(still_jpeg_kind.mutex);
+    std::lock_guard<std::mutex> lock(vg_tSJpegMutex);
     if (still_jpeg_kind.head)
         return false;
     g_slot_finished[index] = true;
@@ -118,7 +145,7 @@ bool leave_if_no_client(int index)
 
 void mark_finished(int index)
 {
-    std::lock_guard<std::mutex> lock(still_jpeg_kind.mutex);
+    std::lock_guard<std::mutex> lock(vg_tSJpegMutex);
     g_slot_finished[index] = true;
 }
 
@@ -133,7 +160,7 @@ bool camcgi::still_jpeg_producer_running(int index)
 {
     if (index < 0 || index >= kStillJpegSlots)
         return false;
-    std::lock_guard<std::mutex> lock(still_jpeg_kind.mutex);
+    std::lock_guard<std::mutex> lock(vg_tSJpegMutex);
     return g_slot_set[index] && !g_slot_finished[index];
 }
 
@@ -161,7 +188,7 @@ extern "C" int g_F_n_StillJpegClientNum(void)
 
 extern "C" int g_F_n_CheckExistConn(int fd, FILE *stream)
 {
-    std::lock_guard<std::mutex> lock(still_jpeg_kind.mutex);
+    std::lock_guard<std::mutex> lock(vg_tSJpegMutex);
     return stream_listed_locked(still_jpeg_kind, fd, stream) ? 1 : 0;
 }
 
@@ -324,6 +351,7 @@ extern "C" int g_F_n_AddStillJpeg(int fd, FILE *stream, int profile, char *resol
         printf("[STILL_JPEG] Service is Full (%d)\n", kStillJpegMaxClients);
         return -1;
     }
+    vg_nSJpegMutexInitialize.store(1, std::memory_order_relaxed);
     int width = 0, height = 0;
     query_resolution(size_text.c_str(), &width, &height, 0, nvram_safe_get("Properties.Hardware.Version").c_str(),
                      "mjpeg");
@@ -333,7 +361,7 @@ extern "C" int g_F_n_AddStillJpeg(int fd, FILE *stream, int profile, char *resol
     }
     auto conn = std::make_unique<StillJpegConn>();
     std::string peer = stream_peer_text(fd);
-    std::lock_guard<std::mutex> lock(still_jpeg_kind.mutex);
+    std::lock_guard<std::mutex> lock(vg_tSJpegMutex);
     if (stream_listed_locked(still_jpeg_kind, fd, stream))
         return 0;
     int listed = 0;
@@ -363,7 +391,7 @@ void camcgi::stop_still_jpeg_streams()
     vg_n_StillJpegRunning.store(0, std::memory_order_release);
     std::vector<pthread_t> joining;
     {
-        std::lock_guard<std::mutex> lock(still_jpeg_kind.mutex);
+        std::lock_guard<std::mutex> lock(vg_tSJpegMutex);
         for (int i = 0; i < kStillJpegSlots; ++i) {
             if (!g_slot_set[i])
                 continue;
@@ -379,8 +407,13 @@ void camcgi::stop_still_jpeg_streams()
 }
 
 namespace {
-// Unloading the library: no producer may outlive the list it feeds.
-struct ProducersStop {
-    ~ProducersStop() { stop_still_jpeg_streams(); }
-} g_producers_stop;
+struct KindSetup {
+    KindSetup()
+    {
+        still_jpeg_kind.write_cb = g_S_ConnWrite;
+        still_jpeg_kind.alive_cb = g_S_SJpegConnCheckAlive;
+    }
+    // Unloading the library: no producer may outlive the list it feeds.
+    ~KindSetup() { stop_still_jpeg_streams(); }
+} g_kind_setup;
 }  // namespace

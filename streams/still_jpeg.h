@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <pthread.h>
 
 extern "C" {
@@ -31,14 +32,26 @@ constexpr int kStillJpegSlots = 21;
 struct StillJpegConn : StreamConn {
     char peer_ip[32] = {};
     char resolution[64] = {};
-    int write_timeout_ms = 1000;
+    int write_timeout_ms = 1000;  // kept within 1..5,000: the host's loop thread waits on it
     int min_interval_ms = 0;
     int source_index = 0;
     std::atomic<int64_t> last_send_ms{0};  // monotonic time of the last picture queued
+    int write_wait_ms() const override { return write_timeout_ms; }
 };
 
-extern StreamKind still_jpeg_kind;  // vg_tSJpegConnList and its mutex
+extern StreamKind still_jpeg_kind;  // vg_tSJpegConnList
+extern std::mutex &vg_tSJpegMutex;   // the list's mutex, guarding the list and every append
+// 1 from the first add on. The mutex needs no set-up at run time: it is ready, once for the
+// process, before any add.
+extern std::atomic<int> vg_nSJpegMutexInitialize;
 extern std::atomic<int> vg_n_StillJpegRunning;
+
+// The connection operations under their names for this kind.
+int g_F_n_SendData(StillJpegConn *conn, const void *bytes, int length);  // always enables the write event
+int g_F_n_AvailSendBuf(StillJpegConn *conn);
+void g_S_ConnWrite(void *unused, void *conn);
+void g_S_SJpegConnCheckAlive(void *unused, void *conn);
+void g_S_DropConn(StillJpegConn *conn);
 
 // The source index of a request by profile: a slot above every resolution's.
 int still_jpeg_profile_slot(int profile);

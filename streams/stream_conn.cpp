@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -83,6 +84,18 @@ void consume(StreamConn *c, const Chunk &chunk, size_t n)
         r = 0;
     c->ring_sent += n;
     c->read_index.store(r, std::memory_order_release);
+}
+
+// Whether the socket can take bytes (or has an error to report) within ms.
+bool writable_within(int fd, int ms)
+{
+    for (;;) {
+        struct pollfd p = {fd, POLLOUT, 0};
+        int n = poll(&p, 1, ms);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n > 0;
+    }
 }
 
 void set_sent(StreamConn *c)
@@ -180,8 +193,8 @@ void stream_link_locked(StreamKind &kind, StreamConn *conn, int fd, FILE *stream
     if (kind.head)
         kind.head->prev = conn;
     kind.head = conn;
-    conn->write_event = add_fd_event(fd, 1, 0, stream_write_cb, conn);
-    conn->alive_timer = add_timer_event(kAliveMs, 0, stream_alive_cb, conn);
+    conn->write_event = add_fd_event(fd, 1, 0, kind.write_cb, conn);
+    conn->alive_timer = add_timer_event(kAliveMs, 0, kind.alive_cb, conn);
     if (conn->write_event)
         set_event_enabled(conn->write_event, 0);
 }
@@ -261,15 +274,21 @@ int stream_append_frame(StreamConn *c, SharedFrame *frame, bool enable)
 void stream_write_cb(void *, void *context)
 {
     StreamConn *c = static_cast<StreamConn *>(context);
+    int wait_ms = c->write_wait_ms();
+    bool gave_up = false;
     for (;;) {
         Chunk chunk = next_chunk(c);
         if (chunk.length == 0)
             break;
+        if (wait_ms >= 0 && !writable_within(c->fd, wait_ms)) {
+            gave_up = true;
+            break;
+        }
         ssize_t n = send(c->fd, chunk.data, chunk.length, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;  // the loop calls again once the socket takes more; it never waits here
+            return;  // the loop calls again once the socket takes more
         if (n <= 0) {
             stream_drop(c);
             return;
@@ -281,8 +300,9 @@ void stream_write_cb(void *, void *context)
         return;
     }
     set_event_enabled(c->write_event, 0);
-    // A producer may have queued between the last look and the disable.
-    if (!stream_empty(c))
+    // A producer may have queued between the last look and the disable; a client that took
+    // nothing within its time-out waits for the next append instead.
+    if (!gave_up && !stream_empty(c))
         set_event_enabled(c->write_event, 1);
 }
 

@@ -30,10 +30,17 @@ struct SharedFrame {
 
 struct StreamConn;
 
+// Host loop callbacks; context is the connection.
+void stream_write_cb(void *unused, void *context);
+void stream_alive_cb(void *unused, void *context);
+
 // A kind's list of clients and what differs between kinds.
 struct StreamKind {
     std::mutex mutex;              // guards the list and every append
     StreamConn *head = nullptr;
+    // Registered on the host's loop for each client: the kind's write and alive callbacks.
+    void (*write_cb)(void *unused, void *context) = stream_write_cb;
+    void (*alive_cb)(void *unused, void *context) = stream_alive_cb;
     int silence_limit_s = 30;      // dropped after this long without an append
     bool announce_silent_drop = false;
     void (*before_drop)(StreamConn *conn) = nullptr;  // under the mutex, before the unlink
@@ -79,6 +86,9 @@ struct StreamConn {
 
     StreamConn() = default;
     virtual ~StreamConn();
+    // How long the write callback waits for the socket to take bytes before each write; -1: it
+    // never waits (the loop calls again once the socket is writable).
+    virtual int write_wait_ms() const { return -1; }
     StreamConn(const StreamConn &) = delete;
     StreamConn &operator=(const StreamConn &) = delete;
 };
@@ -103,10 +113,6 @@ int stream_append_frame(StreamConn *conn, SharedFrame *frame, bool enable);
 bool stream_empty(const StreamConn *conn);
 // Whether one more frame can be queued by reference (its bytes still count against the space).
 bool stream_frame_slot_free(const StreamConn *conn);
-
-// Host loop callbacks; context is the connection.
-void stream_write_cb(void *unused, void *context);
-void stream_alive_cb(void *unused, void *context);
 
 // Closes and frees one client (takes the kind's mutex).
 void stream_drop(StreamConn *conn);

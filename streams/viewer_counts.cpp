@@ -89,7 +89,7 @@ int open_pipe()
     return fd;
 }
 
-void reader_thread(int fd)
+void message_thread(int fd)
 {
     std::string pending;  // a line a read cut in two waits here for its end
     for (;;) {
@@ -154,15 +154,15 @@ void camcgi::message_handle_line(const char *line)
     std::lock_guard<std::mutex> lock(g_state.mutex);
     if (key_is(line, key_length, "STREAM_VIEWER")) {
         g_state.stream_count = decimal(value);
-        nvram_set_no_modify_flag("STREAM_VIEWER", std::to_string(g_state.stream_count).c_str());
+        nvram_set_no_modify_flag("STREAM_VIEWER", value);
         write_file(kStreamCountFile, "w", value, static_cast<int>(std::strlen(value)));
     } else if (key_is(line, key_length, "STILLIMAGE_VIEWER")) {
         g_state.still_count = decimal(value);
-        nvram_set_no_modify_flag("STILLIMAGE_VIEWER", std::to_string(g_state.still_count).c_str());
+        nvram_set_no_modify_flag("STILLIMAGE_VIEWER", value);
         write_file(kStillCountFile, "w", value, static_cast<int>(std::strlen(value)));
     } else if (key_is(line, key_length, "HTTPSTREAM_VIEWER")) {
         g_state.http_stream_count = decimal(value);
-        nvram_set_no_modify_flag("HTTPSTREAM_VIEWER", std::to_string(g_state.http_stream_count).c_str());
+        nvram_set_no_modify_flag("HTTPSTREAM_VIEWER", value);
     } else if (key_is(line, key_length, "INFO")) {
         g_state.info.assign(value, strnlen(value, kInfoSize - 1));
         ++g_state.info_counter;
@@ -223,7 +223,7 @@ extern "C" int message_init(void)
     // Open before the first writer can come: a count posted right after start is not lost.
     int fd = open_pipe();
     try {
-        g_reader = std::thread(reader_thread, fd);
+        g_reader = std::thread(message_thread, fd);
     } catch (const std::system_error &) {
         if (fd >= 0)
             ::close(fd);

@@ -170,6 +170,41 @@ TEST_F(ThreadsLiveCgisHttp, SnapshotThreadPlatformAnswersOneSnapshotOfTheAskedOr
     EXPECT_NE(stat(host.root().path("/tmp/venc_info/snapshot/2.jpg").c_str(), &st), 0) << "moved away, not left";
 }
 
+TEST_F(ThreadsLiveCgisHttp, WithoutAReaderOnThePipeTheSnapshotSenderStillWaitsForAPicture)
+{
+    // No daemon reads /tmp/stream; the 4 s wait passes at once on the camera's clock.
+    std::vector<std::string> args = {"--product", "MD8563", "--no-simulated-pipes", "--fast-waits"};
+    host_ = std::make_unique<HostProcess>(args, [](const TempRoot &root) {
+        std::string mk = "mkdir -p '" + root.path("/tmp/venc_info/snapshot") + "'";
+        ASSERT_EQ(system(mk.c_str()), 0);
+    });
+    HostProcess &host = *host_;
+    ASSERT_TRUE(host.started()) << host.error();
+    const std::string picture = std::string("\xFF\xD8", 2) + std::string(3000, 'p') + "\xFF\xD9";
+    struct Case {
+        const char *what;
+        bool picture_there;
+    } cases[] = {{"a picture comes within the wait", true}, {"none comes", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.picture_there)
+            std::ofstream(host.root().path("/tmp/venc_info/snapshot/0.jpg"), std::ios::binary) << picture;
+        HttpClient client(host.port(), 10000);
+        ASSERT_TRUE(client.send(http_get("/image.cgi?profile=1", kAdmin)));
+        auto r = client.read_response();
+        if (c.picture_there) {
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->head.rfind(kSnapshotHead, 0), 0u) << r->head;
+            EXPECT_TRUE(r->body == picture);
+        } else {
+            EXPECT_FALSE(r) << "closed without a byte";
+            EXPECT_TRUE(wait_until([&] {
+                return host.output().find("No Snapshot - vm_sFile = /tmp/venc_info/snapshot/0.jpg\n") != std::string::npos;
+            }));
+        }
+    }
+}
+
 TEST_F(ThreadsLiveCgisHttp, EncoderSnapshotPlatformFollowsTheSnapshotChoice)
 {
     HostProcess &host = start(true, {"Image.I0.Appearance2.Enabled=no"});
@@ -301,8 +336,12 @@ TEST_F(ThreadsLiveCgisHttp, TextCgisAnswerSizesAndSignalStates)
         const char *body;
     };
     const Case cases[] = {
-        {{}, "/imagesize.cgi?resolution=640x480", "image width = 640\nimage height = 480"},
-        {{}, "/resolution.cgi", "image width = 1920\nimage height = 1080"},  // the default stream's
+        // A given resolution goes with the empty codec, which knows size names only.
+        {{}, "/imagesize.cgi?resolution=CIF", "image width = 352\nimage height = 288"},
+        {{"Properties.ImageSource.SensorType=CCD", "ImageSource.I0.Video.DetectedType=ntsc"},
+         "/imagesize.cgi?resolution=cif", "image width = 352\nimage height = 240"},
+        {{}, "/imagesize.cgi?resolution=640x480", "image width = 320\nimage height = 240"},
+        {{}, "/resolution.cgi", "image width = 1920\nimage height = 1080"},  // the default stream's, with its codec
         {{}, "/resolution.cgi?resolution=nonsense", "image width = 320\nimage height = 240"},
         {{}, "/videostatus.cgi?status=1,2", "Video 1 = video\r\nVideo 2 = video\r\n"},
         {{"Properties.ImageSource.Sensor=tw9910", "video_status=0x00"}, "/videostatus.cgi?status=2,1",
@@ -370,6 +409,19 @@ TEST_F(ThreadsLiveCgisHttp, TheTwentyFirstSnapshotStreamClientIsRefused)
     ASSERT_TRUE(r);
     EXPECT_NE(r->body.find(kBusyText), std::string::npos) << r->body.substr(0, 200);
     EXPECT_TRUE(wait_until([&] { return host.output().find("[STILL_JPEG] Service is Full (20)") != std::string::npos; }));
+}
+
+TEST_F(ThreadsLiveCgisHttp, ViewerCountKeysHoldTheTextAsPosted)
+{
+    HostProcess &host = start(false);
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(post("STREAM_VIEWER:03\nSTILLIMAGE_VIEWER:2 now\nHTTPSTREAM_VIEWER:x\n"));
+    EXPECT_TRUE(wait_until([&] { return body_of("/message.cgi") == "VIEWER=5\nINFO=1:\n"; })) << body_of("/message.cgi");
+    EXPECT_EQ(body_of("/getparam.cgi?STREAM_VIEWER"), "STREAM_VIEWER=03\r\n");
+    EXPECT_EQ(body_of("/getparam.cgi?STILLIMAGE_VIEWER"), "STILLIMAGE_VIEWER=2 now\r\n");
+    EXPECT_EQ(body_of("/getparam.cgi?HTTPSTREAM_VIEWER"), "HTTPSTREAM_VIEWER=x\r\n");
+    EXPECT_EQ(file_text(host.root().path("/tmp/stream_cnt")), "03");
+    EXPECT_EQ(file_text(host.root().path("/tmp/still_image_cnt")), "2 now");
 }
 
 TEST_F(ThreadsLiveCgisHttp, ViewerCountsShowInMessageCgiAndFollowStillImageClients)

@@ -33,13 +33,15 @@ public:
         shmctl(shm_id_, IPC_RMID, nullptr);
     }
     int open(int) override { return fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+    // The segment size the driver reports; by default the one it made.
+    void report_size(int size) { reported_ = size; }
     int request(int, unsigned long request, void *arg) override
     {
         ++requests[request];
         int *w = static_cast<int *>(arg);
         switch (request) {
         case MPOOL_IOCGBUFFERNUM: w[0] = count_; return 0;
-        case MPOOL_IOCGSHM: w[0] = key_; w[1] = size_; return 0;
+        case MPOOL_IOCGSHM: w[0] = key_; w[1] = reported_ ? reported_ : size_; return 0;
         case MPOOL_IOCGETBUF: w[0] = 1; w[1] = 500; return 0;
         case MPOOL_IOCRELBUF: released_index = w[0]; return 0;
         default: return 0;
@@ -56,7 +58,7 @@ public:
     int released_index = -1;
 
 private:
-    int key_, size_, count_, shm_id_ = -1, fd_ = -1;
+    int key_, size_, count_, shm_id_ = -1, fd_ = -1, reported_ = 0;
 };
 
 class MPoolTest : public testing::Test {
@@ -94,6 +96,48 @@ TEST_F(MPoolTest, BufferSizeIsTheSegmentSplitAndRoundedDownTo16)
     EXPECT_EQ(driver.released_index, 1);
     MPoolBuff_Release(&h);
     EXPECT_EQ(h, nullptr);
+}
+
+TEST_F(MPoolTest, MappingTheSegmentPrintsItsKeyAndSizeAndAFailureItsOwnLines)
+{
+    struct Case {
+        const char *what;
+        int reported;  // 0: the segment's own size
+        int result;
+        const char *printed;
+    };
+    const int key = sim_ipc_key(0);
+    const std::string k = std::to_string(key);
+    const Case cases[] = {
+        {"mapped", 0, 0, "key = %K, size = 4096\n"},
+        {"larger than the segment", 1 << 20, -1, "key = %K, size = 1048576\nkey=%K, size=1048576\n_shm_map:"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeDriver driver(key, 4096, 2);
+        driver.report_size(c.reported);
+        MPoolBuff *h = nullptr;
+        int params[3] = {1, 0, 0};
+        ASSERT_EQ(MPoolBuff_Initial(&h, params), 0);
+        driver.frame_ready();
+        MPoolBuffState st = {};
+        testing::internal::CaptureStdout();
+        int r = MPoolBuff_GetBuffer(h, &st);
+        fflush(stdout);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r, c.result);
+        std::string expected = c.printed;
+        for (size_t at; (at = expected.find("%K")) != std::string::npos;)
+            expected.replace(at, 2, k);
+        EXPECT_EQ(out.rfind(expected, 0), 0u) << out;
+        if (c.result != 0) {
+            EXPECT_NE(out.find(", Error !!\n"), std::string::npos) << out;
+        }
+        if (r == 0) {
+            EXPECT_EQ(MPoolBuff_ReleaseBuffer(h, &st), 0);
+        }
+        MPoolBuff_Release(&h);
+    }
 }
 
 TEST_F(MPoolTest, AGetWithoutAReadyFrameReturns1WithoutAskingForABuffer)

@@ -101,6 +101,7 @@ TEST_F(ThreadsSimEncoder, TheSnapshotLoopSendsTheRecordersPicturesAsMultipart)
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
     char none[] = "", profile[] = "3";
     ASSERT_EQ(add_still_image(sv[0], nullptr, kStillSnapshotLoop, none, profile, none, none, none), 0);
+    EXPECT_EQ(camcgi::mutex_initialize.load(), 1);
     // No host loop here: the test drains the client's ring as the loop would.
     std::string got;
     std::vector<long long> numbers;
@@ -113,7 +114,7 @@ TEST_F(ThreadsSimEncoder, TheSnapshotLoopSendsTheRecordersPicturesAsMultipart)
             std::lock_guard<std::mutex> lock(camcgi::still_image_kind.mutex);
             ASSERT_NE(camcgi::still_image_kind.head, nullptr);
         }
-        camcgi::stream_write_cb(nullptr, camcgi::still_image_kind.head);
+        camcgi::conn_write(nullptr, camcgi::still_image_kind.head);
         char buf[65536];
         struct pollfd p = {sv[1], POLLIN, 0};
         if (poll(&p, 1, 20) == 1) {

@@ -121,6 +121,15 @@ TEST_F(SnapshotFetch, WithoutAPictureWithinFourSecondsTheClientGetsNoByte)
     EXPECT_EQ(daemon.take(), "snapshot::2\n");
 }
 
+TEST_F(SnapshotFetch, WithoutAReaderOnThePipeTheFourSecondWaitStillRuns)
+{
+    clock_use_fake(true);
+    int64_t start = monotonic_ms();
+    g_S_GetSnapshotJPEG(new SnapshotJob{sv[0], nullptr, 1});
+    EXPECT_GE(monotonic_ms() - start, 4000);
+    EXPECT_EQ(received(), "");
+}
+
 TEST_F(SnapshotFetch, AHandOffWithoutTheDaemonFailsAndLeavesTheClientOpen)
 {
     EXPECT_EQ(g_S_SendHTTPSpookData(sv[0], 1, 10, 4), -1);
@@ -171,6 +180,7 @@ TEST_F(SnapshotStreamSlots, ResolutionsTakeTheirListPlaceProfilesTheTopSlots)
     EXPECT_FALSE(camcgi::still_jpeg_producer_running(0));
     EXPECT_EQ(add(0, "640x480"), 0);
     EXPECT_EQ(g_F_n_StillJpegClientNum(), 4) << "one producer, two clients of that size";
+    EXPECT_EQ(camcgi::vg_nSJpegMutexInitialize.load(), 1);
 
     EXPECT_EQ(add(0, "800x600"), -1) << "not a size of the camera";
     EXPECT_EQ(add(0, ""), -1) << "neither profile nor size";

@@ -239,12 +239,14 @@ TEST_F(SnapshotTest, AnalyticsPictureIsTheNewestFolderFileMovedToAPrivateName)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(SnapshotTest, WithoutFolderFilesTheDaemonIsAskedAndWithoutADaemonNothingWaits)
+TEST_F(SnapshotTest, WithoutFolderFilesTheDaemonIsAskedAndGetsItsFourSecondsEvenWithoutAReader)
 {
     char path[kSnapshotPathSize];
+    clock_use_fake(true);  // the 4 s wait passes at once
     int64_t before = monotonic_ms();
     EXPECT_EQ(g_F_s_PemuriGetJPEG(2, path), nullptr);
-    EXPECT_LT(monotonic_ms() - before, 1000) << "no reader on /tmp/stream: no wait";
+    EXPECT_GE(monotonic_ms() - before, 4000) << "no reader on /tmp/stream: the line fails, the wait stays";
+    clock_use_fake(false);
 
     // The streaming daemon: reads its pipe and writes the picture the line asks for.
     std::string fifo = root.path("/tmp/stream");

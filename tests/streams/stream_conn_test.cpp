@@ -1,12 +1,15 @@
 // The generic stream connection: ring edges, frames queued by reference, the existence test,
 // the silence drop and the hand-over between a producer thread and the loop thread.
 #include "platform/clock.h"
+#include "streams/still_image.h"
+#include "streams/still_jpeg.h"
 #include "streams/stream_conn.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <poll.h>
 #include <string>
@@ -267,6 +270,139 @@ TEST(StreamWrite, APeerThatClosedIsDroppedAtTheNextWrite)
     pair.sv[1] = -1;
     stream_write_cb(nullptr, conn);
     EXPECT_EQ(stream_count(kind), 0);
+}
+
+// A pair whose sending side holds only a few kilobytes, so a large queue needs many writes.
+void shrink(Pair &pair)
+{
+    int small = 4096;
+    setsockopt(pair.sv[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(pair.sv[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+}
+
+int64_t elapsed_ms(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+}
+
+TEST(ThreadsStreamWrite, ImageKindsWaitUpToTheirTimeOutForTheSocketToTakeBytes)
+{
+    struct Kind {
+        const char *what;
+        std::unique_ptr<StreamConn> (*make)(int timeout_ms);
+        void (*write)(void *, void *);  // the kind's write callback, as registered
+    };
+    const Kind kinds[] = {
+        {"still image",
+         [](int t) -> std::unique_ptr<StreamConn> {
+             auto c = std::make_unique<StillImageConn>();
+             c->write_timeout_ms = t;
+             return c;
+         },
+         conn_write},
+        {"snapshot stream",
+         [](int t) -> std::unique_ptr<StreamConn> {
+             auto c = std::make_unique<StillJpegConn>();
+             c->write_timeout_ms = t;
+             return c;
+         },
+         g_S_ConnWrite},
+    };
+    const std::string payload = letters(200000);
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        {
+            // A reader that takes the bytes as they come: one call sends them all.
+            Pair pair;
+            shrink(pair);
+            auto conn = kind.make(5000);
+            ASSERT_TRUE(stream_alloc_ring(conn.get(), 1 << 18));
+            conn->fd = pair.sv[0];
+            ASSERT_EQ(stream_append(conn.get(), payload.data(), static_cast<int>(payload.size()), false), 0);
+            std::string got;
+            std::thread reader([&] {
+                char buf[4096];
+                while (got.size() < payload.size()) {
+                    ssize_t n = recv(pair.sv[1], buf, sizeof buf, 0);
+                    if (n <= 0)
+                        return;
+                    got.append(buf, static_cast<size_t>(n));
+                }
+            });
+            kind.write(nullptr, conn.get());
+            EXPECT_TRUE(stream_empty(conn.get())) << "the callback waited for the reader instead of returning";
+            shutdown(pair.sv[0], SHUT_WR);  // the reader ends whatever came
+            reader.join();
+            EXPECT_TRUE(got == payload);
+        }
+        {
+            // Nobody reads: the callback gives up after the time-out with the rest still queued.
+            Pair pair;
+            shrink(pair);
+            auto conn = kind.make(150);
+            ASSERT_TRUE(stream_alloc_ring(conn.get(), 1 << 18));
+            conn->fd = pair.sv[0];
+            ASSERT_EQ(stream_append(conn.get(), payload.data(), static_cast<int>(payload.size()), false), 0);
+            auto start = std::chrono::steady_clock::now();
+            kind.write(nullptr, conn.get());
+            EXPECT_GE(elapsed_ms(start), 150);
+            EXPECT_FALSE(stream_empty(conn.get()));
+        }
+    }
+}
+
+TEST(StreamWrite, ASingleJpegClientThatTakesNothingWithinItsTimeOutIsDropped)
+{
+    StreamKind kind;
+    Pair pair;
+    shrink(pair);
+    auto conn = std::make_unique<StillImageConn>();
+    conn->write_timeout_ms = 100;
+    ASSERT_TRUE(stream_alloc_ring(conn.get(), 1 << 18));
+    StreamConn *c = conn.release();
+    const std::string picture = letters(200000);
+    {
+        std::lock_guard<std::mutex> lock(kind.mutex);
+        stream_link_locked(kind, c, pair.sv[0], nullptr);
+        ASSERT_EQ(stream_append(c, picture.data(), static_cast<int>(picture.size()), false), 0);
+    }
+    pair.sv[0] = -1;  // closed by the drop
+    c->close_after_drain.store(true);
+    stream_write_cb(nullptr, c);
+    EXPECT_EQ(stream_count(kind), 0);
+    std::string got = pair.drain();
+    EXPECT_LT(got.size(), picture.size()) << "the picture is cut where the client stopped taking it";
+}
+
+TEST(StillJpegOperations, QueueSendAndDropThroughTheKindsNamedOperations)
+{
+    clock_use_fake(true);
+    StreamKind kind;
+    Pair a, b;
+    auto *quiet = new StillJpegConn, *dropped = new StillJpegConn;
+    ASSERT_TRUE(stream_alloc_ring(quiet, 64));
+    ASSERT_TRUE(stream_alloc_ring(dropped, 64));
+    {
+        std::lock_guard<std::mutex> lock(kind.mutex);
+        stream_link_locked(kind, quiet, a.sv[0], nullptr);
+        stream_link_locked(kind, dropped, b.sv[0], nullptr);
+        EXPECT_EQ(g_F_n_AvailSendBuf(quiet), 63);
+        EXPECT_EQ(g_F_n_SendData(quiet, letters(64).data(), 64), -1);
+        EXPECT_EQ(g_F_n_SendData(quiet, "picture", 7), 0);
+    }
+    a.sv[0] = b.sv[0] = -1;  // closed by the drops
+    g_S_ConnWrite(nullptr, quiet);
+    EXPECT_EQ(a.drain(), "picture");
+    g_S_DropConn(dropped);
+    EXPECT_EQ(stream_count(kind), 1);
+    // 30 s after its last append the client goes, without a word.
+    clock_advance_ms(30000);
+    testing::internal::CaptureStdout();
+    g_S_SJpegConnCheckAlive(nullptr, quiet);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(stream_count(kind), 0);
+    clock_use_fake(false);
 }
 
 TEST(ThreadsStreamRing, AProducerThreadAndTheLoopThreadMeetOnlyInTheIndices)
