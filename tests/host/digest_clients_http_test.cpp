@@ -7,6 +7,7 @@
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
 #include "tests/support/inproc_host.h"
+#include "tests/support/shell_output.h"
 
 #include <gtest/gtest.h>
 
@@ -23,19 +24,6 @@
 
 namespace {
 
-// Standard output of a shell line, and its exit status.
-std::pair<int, std::string> shell_output(const std::string &line)
-{
-    std::string out;
-    FILE *p = ::popen(line.c_str(), "r");
-    if (!p)
-        return {-1, out};
-    std::array<char, 4096> buf;
-    for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;)
-        out.append(buf.data(), n);
-    int status = ::pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 std::string quoted(const std::string &word)
 {

@@ -1,6 +1,7 @@
 // The playback CGIs through camcgi-host: byte ranges as players send them, the download head,
 // overflow folders, refused ids and paths, and an ffmpeg-made recording read by ffprobe and curl.
 #include "tests/storage/recording_host.h"
+#include "tests/support/shell_output.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,6 @@ std::string pattern(size_t from, size_t to)
     return data;
 }
 
-// Standard output of a shell line the test runs itself (curl, ffmpeg, ffprobe), and its status.
-std::pair<int, std::string> shell_output(const std::string &line)
-{
-    std::string out;
-    FILE *p = ::popen(line.c_str(), "r");
-    if (!p)
-        return {-1, out};
-    std::array<char, 4096> buf;
-    for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;)
-        out.append(buf.data(), n);
-    int status = ::pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 class Playback : public RecordingHost {
 protected:
