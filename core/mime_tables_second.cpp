@@ -14,8 +14,11 @@
 #include "core/page_tree.h"
 #include "core/row_search.h"
 #include "core/table_fill.h"
+#include "kirop/audio_cgis.h"
 #include "kirop/info_cgis.h"
+#include "kirop/ir_cgis.h"
 #include "kirop/login_cgis.h"
+#include "kirop/sensor_cgis.h"
 #include "settings/account_cgis.h"
 #include "settings/backup_restore.h"
 #include "settings/certificates.h"
@@ -190,14 +193,14 @@ const MimeRowData kKiropRows[] = {
     {"users/stream_info.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_StreamInfoCGIIn), NOT_BUILT(g_S_StreamInfoCGIOut), g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
     {"config/video_type.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_VideoTypeCGIIn), NOT_BUILT(g_S_VideoTypeCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/video.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_VideoCGIIn), NOT_BUILT(g_S_VideoCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/sensor_info.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SensorInfoCGIIn), NOT_BUILT(g_S_SensorInfoCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/sensor.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SensorCGIIn), NOT_BUILT(g_S_SensorCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/audio.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_AudioCGIIn), NOT_BUILT(g_S_AudioCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/mic.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_MicCGIIn), NOT_BUILT(g_S_MicCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/speaker.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SpeakerCGIIn), NOT_BUILT(g_S_SpeakerCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/sensor_reset.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SensorResetCGIIn), NOT_BUILT(g_S_SensorResetCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/irled.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_IRLEDCGIIn), NOT_BUILT(g_S_IRLEDCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/icr.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_ICRCGIIn), NOT_BUILT(g_S_ICRCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/sensor_info.cgi**", nullptr, "text/plain", true, g_F_n_SensorInfoCGIIn, g_S_SensorInfoCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/sensor.cgi**", nullptr, "text/plain", true, g_F_n_SensorCGIIn, g_S_SensorCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/audio.cgi**", nullptr, "text/plain", true, g_F_n_AudioCGIIn, g_S_AudioCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/mic.cgi**", nullptr, "text/plain", true, g_F_n_MicCGIIn, g_S_MicCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/speaker.cgi**", nullptr, "text/plain", true, g_F_n_SpeakerCGIIn, g_S_SpeakerCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/sensor_reset.cgi**", nullptr, "text/plain", true, g_F_n_SensorResetCGIIn, g_S_SensorResetCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/irled.cgi**", nullptr, "text/plain", true, g_F_n_IRLEDCGIIn, g_S_IRLEDCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/icr.cgi**", nullptr, "text/plain", true, g_F_n_ICRCGIIn, g_S_ICRCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/stream_auth.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_StreamAuthCGIIn), NOT_BUILT(g_S_StreamAuthCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/privacymask_info.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_PrivacyMaskInfoCGIIn), NOT_BUILT(g_S_PrivacyMaskInfoCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/privacymask.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_PrivacyMaskCGIIn), NOT_BUILT(g_S_PrivacyMaskCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},

@@ -21,6 +21,7 @@ set(sources
   link_state.cpp
   login_control.cpp
   mac_password.cpp
+  mains_frequency.cpp
   message.cpp
   mpool_driver.cpp
   nvram_format.cpp

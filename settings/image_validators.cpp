@@ -37,6 +37,7 @@ const WordList kWordLists[] = {
     {"validate_irisstate", {"yes", "no", "irison", "irisoff"}},
     {"validate_iristype", {"P-Iris", "DC-Iris", "none"}},
     {"validate_icrmode", {"auto", "schedule", "day", "night"}},
+    {"validate_irctrlmode", {"auto", "on", "off", "schedule"}},
     {"validate_imgctrlmode", {"auto", "schedule", "color", "bw"}},
     {"validate_ircutmode", {"auto", "schedule", "yes", "no"}},
     {"validate_imagecolor", {"color", "bw"}},

@@ -60,6 +60,7 @@ constexpr Line<GpioCtrlCommand> kGpioWords[] = {
     {GpioCtrlCommand::D_Brightness, "D-Brightness"},
     {GpioCtrlCommand::Lowlux, "Lowlux"},
     {GpioCtrlCommand::PhotoSensorMode, "PhotoSensorMode"},
+    {GpioCtrlCommand::IRLED, "IRLED"},
 };
 static_assert(in_order(kGpioWords));
 

@@ -60,6 +60,7 @@ enum class GpioCtrlCommand {
     D_Brightness,  // "D-Brightness"
     Lowlux,
     PhotoSensorMode,
+    IRLED,
 };
 const char *gpio_ctrl_word(GpioCtrlCommand word);
 std::string gpio_ctrl_line(GpioCtrlCommand word, bool enabled);

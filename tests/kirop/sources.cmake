@@ -3,6 +3,7 @@ set(sources
   cgi_pattern_test.cpp
   kirop_http_test.cpp
   kirop_inproc_test.cpp
+  sensor_cgis_http_test.cpp
   login_cgis_test.cpp
   record_files_test.cpp
   stream_handoff_test.cpp
