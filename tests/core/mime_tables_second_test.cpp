@@ -363,6 +363,8 @@ TEST(SecondFlavourTables, LiveRowsAndRowsMarkedByTheirHandlersName)
                  "**exportcsrd.cgi**", "**sslcertificated.cgi**", "**backupd.cgi**", "**systemlogd.cgi**", "**systemlogdownloadd.cgi**",
                  "**restorefiled.cgi**", "**sslcertd.cgi**", "**8021xconfigd.cgi**", "**testd.cgi**", "**mountd.cgi**",
                  "**listd.cgi**"});
+    live.insert({"config/sensor_info.cgi**", "config/sensor.cgi**", "config/sensor_reset.cgi**", "config/audio.cgi**",
+                 "config/mic.cgi**", "config/speaker.cgi**", "config/irled.cgi**", "config/icr.cgi**"});
     for (const MimeRowData &r : rows) {
         SCOPED_TRACE(r.pattern);
         EXPECT_TRUE(r.input.fn || r.input.not_built || r.output.fn || r.output.not_built) << "a row names a handler";
