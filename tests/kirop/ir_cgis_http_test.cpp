@@ -12,13 +12,19 @@ using testing::IsEmpty;
 
 const char kRefusal[] = "resultcode=unauthorized\r\n\n\r\n";
 
-// The lines of one program's schedule commands ("irled_sch", "icr_sch") run since from.
-std::vector<std::string> schedule_commands(const KiropCamera &cam, size_t from, const std::string &program)
+// The lines of one program's schedule commands ("irled_sch", "icr_sch") run since from, once
+// `expected` of them have come: the restart comes after the reply.
+std::vector<std::string> schedule_commands(const KiropCamera &cam, size_t from, const std::string &program,
+                                           size_t expected)
 {
     std::vector<std::string> lines;
-    for (const std::string &l : cam.log("commands.log", from))
-        if (l.find(program) != std::string::npos)
-            lines.push_back(l);
+    wait_until([&] {
+        lines.clear();
+        for (const std::string &l : cam.log("commands.log", from))
+            if (l.find(program) != std::string::npos)
+                lines.push_back(l);
+        return lines.size() >= expected;
+    });
     return lines;
 }
 
@@ -47,7 +53,7 @@ TEST(IrCgisHttp, IrledSendsTheGpioLineOfEachModeAndStoresItAsWritten)
             EXPECT_TRUE(cam.logged("messages.log", std::string("/tmp/gpio_ctrl ") + s.gpio, messages));
         }
         EXPECT_EQ(cam.stored("ImageSource.I0.DayNight.IRCtrl"), s.stored_mode);
-        EXPECT_EQ(schedule_commands(cam, commands, "irled_sch"), s.commands);
+        EXPECT_EQ(schedule_commands(cam, commands, "irled_sch", s.commands.size()), s.commands);
     }
     EXPECT_EQ(cam.stored("IRSch.Enable"), "no");
     EXPECT_EQ(cam.viewer().get("/config/irled.cgi?mode=on")->body, kRefusal);
@@ -84,8 +90,9 @@ TEST(IrCgisHttp, IrledScheduleTimesRestartItsProgramOnlyWhenTaken)
         SCOPED_TRACE(s.query);
         size_t commands = cam.mark("commands.log");
         EXPECT_EQ(cam.body(std::string("/config/irled.cgi?") + s.query), s.body);
-        EXPECT_EQ(schedule_commands(cam, commands, "irled_sch"), s.commands);
+        EXPECT_EQ(schedule_commands(cam, commands, "irled_sch", s.commands.size()), s.commands);
     }
+    EXPECT_TRUE(cam.logged("messages.log", "/tmp/gpio_ctrl IRLED Enabled"));
     EXPECT_EQ(cam.count("messages.log", "/tmp/gpio_ctrl IRLED Enabled"), 1u) << "the schedule mode's line";
     EXPECT_EQ(cam.stored("IRSch.Enable"), "no");
 }
@@ -111,16 +118,18 @@ TEST(IrCgisHttp, IcrScheduleAcrossMidnightAndAnEndFromTheStoredStart)
     EXPECT_EQ(cam.stored("Event.E0.Starttime"), "22:0");
     EXPECT_EQ(cam.stored("Event.E0.Duration"), "8:30");
     EXPECT_EQ(cam.stored("ImageSource.I0.DayNight.PhotoSensorMode"), "off");
-    EXPECT_THAT(schedule_commands(cam, commands, "icr_sch"), ElementsAre("killall icr_sch", "icr_sch&"));
+    EXPECT_THAT(schedule_commands(cam, commands, "icr_sch", 2), ElementsAre("killall icr_sch", "icr_sch&"));
 
     // An end alone is measured from the stored start.
     commands = cam.mark("commands.log");
     EXPECT_EQ(cam.body("/config/icr.cgi?endtime=23:15"), "mode=Schedule\r\nstarttime=22:00\r\nendtime=23:15\r\n" + list);
     EXPECT_EQ(cam.stored("Event.E0.Duration"), "1:15");
-    EXPECT_THAT(schedule_commands(cam, commands, "icr_sch"), ElementsAre("killall icr_sch", "icr_sch&"));
+    EXPECT_THAT(schedule_commands(cam, commands, "icr_sch", 2), ElementsAre("killall icr_sch", "icr_sch&"));
+    commands = cam.mark("commands.log");
     EXPECT_EQ(cam.body("/config/icr.cgi?starttime=23:15&endtime=23:15"),
               "mode=Schedule\r\nstarttime=23:15\r\nendtime=23:15\r\n" + list);
     EXPECT_EQ(cam.stored("Event.E0.Duration"), "0:0");
+    EXPECT_THAT(schedule_commands(cam, commands, "icr_sch", 2), ElementsAre("killall icr_sch", "icr_sch&"));
 
     // Automatic: the photo sensor's mode, no times, the program only stopped.
     commands = cam.mark("commands.log");
@@ -128,10 +137,10 @@ TEST(IrCgisHttp, IcrScheduleAcrossMidnightAndAnEndFromTheStoredStart)
     EXPECT_EQ(cam.stored("ImageSource.I0.DayNight.PhotoSensorMode"), "on");
     EXPECT_EQ(cam.stored("ICRSch.Enable"), "no");
     EXPECT_EQ(cam.stored("ICRSch.Starttime"), "23:15");
-    EXPECT_THAT(schedule_commands(cam, commands, "icr_sch"), ElementsAre("killall icr_sch"));
+    EXPECT_THAT(schedule_commands(cam, commands, "icr_sch", 1), ElementsAre("killall icr_sch"));
     commands = cam.mark("commands.log");
     EXPECT_EQ(cam.body("/config/icr.cgi?starttime=1:00"), "mode=auto\r\n" + list);
-    EXPECT_THAT(schedule_commands(cam, commands, "icr_sch"), IsEmpty());
+    EXPECT_THAT(schedule_commands(cam, commands, "icr_sch", 0), IsEmpty());
 
     EXPECT_EQ(cam.viewer().get("/config/icr.cgi?mode=night")->body, kRefusal);
     EXPECT_EQ(cam.stored("ImageSource.I0.DayNight.ICR"), "auto");
