@@ -21,6 +21,7 @@ inline constexpr char kMessagePipe[] = "/tmp/message";
 inline constexpr char kSnapshotRecPipe[] = "/tmp/snapshot_rec";
 inline constexpr char kOnvifPipe[] = "/tmp/onvif/onvifpipe";
 inline constexpr char kSensorPipe[] = "/tmp/sensor_pipe";
+inline constexpr char kHttpdIoFifo[] = "/tmp/httpdio";  // the I/O status push
 
 // Lines to the streaming daemon.
 enum class StreamPipeCommand {
@@ -60,6 +61,7 @@ enum class GpioCtrlCommand {
     D_Brightness,  // "D-Brightness"
     Lowlux,
     PhotoSensorMode,
+    DO,  // the digital output, whichever line
 };
 const char *gpio_ctrl_word(GpioCtrlCommand word);
 std::string gpio_ctrl_line(GpioCtrlCommand word, bool enabled);
@@ -71,6 +73,7 @@ enum class GpioPipeCommand {
     WDT_PAUSE,   // "WDT_PAUSE\n"
     WDT_REBOOT,  // "WDT_REBOOT\n"
     WDT_START,   // "WDT_START\n"
+    reconfig_IO, // "reconfig_IO\n": reread the GPIO settings
 };
 const char *gpio_pipe_line(GpioPipeCommand command);
 int send_gpio_command(GpioPipeCommand command);
@@ -103,6 +106,8 @@ enum class OtherPipeLine {
     kvd_reconfig,             // "/tmp/rtsp_clt/ctrl": "kvd_reconfig\n"
     firmware_upgrade_info,    // "/tmp/message": "INFO:Firmware Upgrade!\n"
     snapshot_rec_restart,     // "/tmp/snapshot_rec": "restart\n"
+    httpdio_do_enabled,       // "/tmp/httpdio": "DO Enabled\n"
+    httpdio_do_disabled,      // "/tmp/httpdio": "DO Disabled\n"
 };
 const char *other_pipe_path(OtherPipeLine line);
 const char *other_pipe_text(OtherPipeLine line);
