@@ -4,6 +4,7 @@ set(sources
   kirop_http_test.cpp
   kirop_inproc_test.cpp
   login_cgis_test.cpp
+  network_cgis_http_test.cpp
   record_files_test.cpp
   stream_handoff_test.cpp
   validators_test.cpp
