@@ -25,7 +25,7 @@ constexpr size_t kNumberDigits = 9;  // an int holds every such number
 // An unsigned decimal of digits only, at most max; nullopt for anything else.
 std::optional<long long> unsigned_number(std::string_view text, long long max)
 {
-    if (text.empty() || text.size() > kNumberDigits)
+    if (text.empty() || text.size() > kNumberDigits || text.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
     long long n = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
