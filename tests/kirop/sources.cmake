@@ -1,6 +1,7 @@
 # Sources of tests/kirop/, one a line in alphabetical order.
 set(sources
   cgi_pattern_test.cpp
+  conversions_test.cpp
   device_cgis_http_test.cpp
   kirop_http_test.cpp
   kirop_inproc_test.cpp
