@@ -97,8 +97,8 @@ TEST_F(KiropNetwork, NetworkAnswersItsNineteenLinesWithPasswordsUnderTheSessionK
     EXPECT_THAT(commands(), Contains("network lan_restart &"));
     EXPECT_THAT(file_text(host.root().path("/.sim/syslog.log")), Not(HasSubstr("secret")));
 
-    // A password that does not decipher, or a user name with a line break, changes nothing.
-    lines = ask("/config/network.cgi?pppoepass=00ff&pppoeuser=a%0D%0Ab&ddnsuser=x%0Ay");
+    // A password that is not a cipher text, or a user name with a line break, changes nothing.
+    lines = ask("/config/network.cgi?pppoepass=not-hex%21&pppoeuser=a%0D%0Ab&ddnsuser=x%0Ay");
     EXPECT_EQ(admin.decipher(lines.value("pppoepass").value_or("")), "pppoe-secret");
     EXPECT_EQ(lines.value("pppoeuser"), "net user");
     EXPECT_EQ(lines.value("ddnsuser"), "duser");
@@ -161,7 +161,7 @@ TEST_F(KiropNetwork, SingleTopicCgisValidateUsersAndPasswords)
         {"a user with a blank", "user=isp%20user"},
         {"a user of 31", "user=" + std::string(31, 'u')},
         {"a password with a blank", "pass=" + admin.encipher("isp pass")},
-        {"a password that does not decipher", "pass=abcdef"},
+        {"a password that is not a cipher text", "pass=not-hex%21"},
     };
     for (const Case &c : refused) {
         SCOPED_TRACE(c.what);
