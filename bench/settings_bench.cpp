@@ -37,7 +37,7 @@ const Key kFiftyKeys[] = {
     {"Network.UPnP.NATTraversal.RtspMaxPort", "33033", "33032"}, {"Network.UPnP.NATTraversal.RtspPort", "555", "554"},
     {"Network.Bonjour.Enabled", "no", "yes"},                 {"Network.Bonjour.FriendlyName", "cam-a", "cam-b"},
     {"Network.DNSUpdate.Enabled", "yes", "no"},               {"Network.DNSUpdate.Server", "ddns-a.example.com", "ddns-b.example.com"},
-    {"Network.DNSUpdate.HostName", "cam-a.example.com", "cam-b.example.com"}, {"Network.DNSUpdate.User", "ua", "ub"},
+    {"Network.DNSUpdate.DNSName", "cam-a.example.com", "cam-b.example.com"}, {"Network.DNSUpdate.Username", "ua", "ub"},
     {"Network.SNMP.V1", "yes", "no"},                         {"Network.SNMP.V2c", "yes", "no"},
     {"Network.SNMP.V3", "yes", "no"},                         {"Network.SNMP.ROUser.Name", "ro-a", "ro-b"},
     {"Network.SNMP.RWUser.Name", "rw-a", "rw-b"},             {"Syslogd.Enable", "yes", "no"},

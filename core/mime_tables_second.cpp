@@ -14,10 +14,15 @@
 #include "core/page_tree.h"
 #include "core/row_search.h"
 #include "core/table_fill.h"
+#include "kirop/access_list_cgis.h"
 #include "kirop/audio_cgis.h"
+#include "kirop/detection_cgis.h"
 #include "kirop/info_cgis.h"
+#include "kirop/io_cgis.h"
 #include "kirop/ir_cgis.h"
 #include "kirop/login_cgis.h"
+#include "kirop/motion_cgi.h"
+#include "kirop/network_cgis.h"
 #include "kirop/sensor_cgis.h"
 #include "settings/account_cgis.h"
 #include "settings/backup_restore.h"
@@ -206,22 +211,22 @@ const MimeRowData kKiropRows[] = {
     {"config/privacymask.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_PrivacyMaskCGIIn), NOT_BUILT(g_S_PrivacyMaskCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/thermal_detection.cgi", nullptr, "text/plain", true, NOT_BUILT(g_F_n_ThermalDetectionCGIIn), NOT_BUILT(g_S_ThermalDetectionCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/ir_ill_dist.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_IRIllDistCGIIn), NOT_BUILT(g_S_IRIllDistCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/network.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_NetworkCGIIn), NOT_BUILT(g_S_NetworkCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/pppoe.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_PPPoECGIIn), NOT_BUILT(g_S_PPPoECGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/ddns.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DDNSCGIIn), NOT_BUILT(g_S_DDNSCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/upnp.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_UPnPCGIIn), NOT_BUILT(g_S_UPnPCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/httpport.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_HTTPPortCGIIn), NOT_BUILT(g_S_HTTPPortCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/https.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_HTTPSCGIIn), NOT_BUILT(g_S_HTTPSCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/acces_list.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_AccesListCGIIn), NOT_BUILT(g_S_AccesListCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/acces.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_AccesCGIIn), NOT_BUILT(g_S_AccesCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/motion.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_MotionCGIIn), NOT_BUILT(g_S_MotionCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/network.cgi**", nullptr, "text/plain", true, g_F_n_NetworkCGIIn, g_S_NetworkCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/pppoe.cgi**", nullptr, "text/plain", true, g_F_n_PPPoECGIIn, g_S_PPPoECGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/ddns.cgi**", nullptr, "text/plain", true, g_F_n_DDNSCGIIn, g_S_DDNSCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/upnp.cgi**", nullptr, "text/plain", true, g_F_n_UPnPCGIIn, g_S_UPnPCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/httpport.cgi**", nullptr, "text/plain", true, g_F_n_HTTPPortCGIIn, g_S_HTTPPortCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/https.cgi**", nullptr, "text/plain", true, g_F_n_HTTPSCGIIn, g_S_HTTPSCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/acces_list.cgi**", nullptr, "text/plain", true, g_F_n_AccesListCGIIn, g_S_AccesListCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/acces.cgi**", nullptr, "text/plain", true, g_F_n_AccesCGIIn, g_S_AccesCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/motion.cgi**", nullptr, "text/plain", true, g_F_n_MotionCGIIn, g_S_MotionCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/recorder.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_RecorderCGIIn), NOT_BUILT(g_S_RecorderCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/adv_snapshot_cont.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_AdvSnapshotCGIIn), NOT_BUILT(g_S_AdvSnapshotCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/adv_do.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_AdvDoCGIIn), NOT_BUILT(g_S_AdvDoCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/audio_detection.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_AudioDetectionCGIIn), NOT_BUILT(g_S_AudioDetectionCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"users/env_sound_lv.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_EnvSoundLvCGIIn), NOT_BUILT(g_S_EnvSoundLvCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/audio_detection.cgi**", nullptr, "text/plain", true, g_F_n_AudioDetectionCGIIn, g_S_AudioDetectionCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"users/env_sound_lv.cgi**", nullptr, "text/plain", true, g_F_n_EnvSoundLvCGIIn, g_S_EnvSoundLvCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/videoclip.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_VideoClipCGIIn), NOT_BUILT(g_S_VideoClipCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/io.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_IOCGIIn), NOT_BUILT(g_S_IOCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/io.cgi**", nullptr, "text/plain", true, g_F_n_IOCGIIn, g_S_IOCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/firmwareupgrade.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_FirmwareUpgradeCGIIn), NOT_BUILT(g_S_FirmwareUpgradeCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/system_reboot.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SysRebootCGIIn), NOT_BUILT(g_S_SysRebootCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/system_reset.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SysResetCGIIn), NOT_BUILT(g_S_SysResetCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
@@ -272,7 +277,7 @@ const MimeRowData kKiropRows[] = {
     {"config/notify_stream.cgi**", "users/notify_stream.cgi**", "text/plain", true, NOT_BUILT(g_F_n_NotifyStreamCGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/rtspurl.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_RTSPURLCGIIn), NOT_BUILT(g_S_RTSPURLCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"image/dms.cgi**", nullptr, nullptr, false, NOT_BUILT(g_F_n_DmsJPEGCGIIn), nullptr, nullptr, 0, 0},
-    {"config/ioreconfig.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_IOReconfigCGIIn), NOT_BUILT(g_S_IOReconfigCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/ioreconfig.cgi**", nullptr, "text/plain", true, g_F_n_IOReconfigCGIIn, g_S_IOReconfigCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/eventsetup.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_EventSetupCGIIn), NOT_BUILT(g_S_EventSetupCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/server.cgi**", nullptr, "application/json", true, NOT_BUILT(g_F_n_ServerCGIIn), NOT_BUILT(g_S_ServerCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/media.cgi**", nullptr, "application/json", true, NOT_BUILT(g_F_n_MediaCGIIn), NOT_BUILT(g_S_MediaCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},

@@ -24,6 +24,7 @@
 #include <vector>
 
 namespace {
+constexpr char kCarrierFile[] = "/sys/class/net/eth0/carrier";
 struct ScriptedFile {
     const char *command_prefix;
     const char *file;  // under sim/: the command's standard output
@@ -145,6 +146,12 @@ void script_simulated_camera(const std::string &sim_dir)
         SimCommandReply reply;
         reply.output = text.str();
         sim_script_command(s.command_prefix, reply);
+    }
+    // A wired link that is up, unless the test gave its own; without it a camera with a
+    // wireless interface reports that one.
+    if (!file_exists(kCarrierFile)) {
+        make_dirs("/sys/class/net/eth0");
+        write_file_atomic(kCarrierFile, "1\n");
     }
     simulate_storage_media();
     std::string node = nvram_safe_get("Storage.S0.DeviceNode");

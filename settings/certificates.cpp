@@ -13,6 +13,7 @@
 #include "settings/admin_replies.h"
 #include "settings/applier_text.h"
 #include "settings/handler_common.h"
+#include "settings/param_validators.h"
 
 #include <cstring>
 #include <optional>
@@ -24,7 +25,6 @@ namespace {
 constexpr char kCertFolder[] = "/etc/certs";
 constexpr char kRequestFile[] = "/etc/certs/server.csr";
 constexpr char kCertificateFile[] = "/etc/certs/server-cert.pem";
-constexpr size_t kSubjectFieldMax = 63;
 
 struct SubjectField {
     const char *field;    // query key
@@ -43,17 +43,9 @@ const char *flavour_name(const char *url, const char *second, const char *first)
     return url && std::strstr(url, second) ? second : first;
 }
 
-bool at_most(const char *value, size_t max)
+bool checked(const char *value, bool (*form)(std::string_view))
 {
-    return value && std::strlen(value) <= max;
-}
-
-bool validity_in_range(const char *value)
-{
-    if (!value || !*value)
-        return false;
-    std::optional<int> days = field_number(value);
-    return days && *days >= 1 && *days <= 65535;
+    return value && form(value);
 }
 
 // The subject fields a create of this kind needs, present and within their limits.
@@ -62,13 +54,13 @@ bool subject_acceptable(bool with_validity)
     for (const SubjectField &f : kSubject)
         if ((with_validity || std::strcmp(f.field, "validity") != 0) && !get_cgi(f.field))
             return false;
-    const char *country = get_cgi("country");
-    if (std::strlen(country) != 2)
+    if (!checked(get_cgi("country"), is_certificate_country))
         return false;
     for (const char *field : {"state", "local", "org"})
-        if (!at_most(get_cgi(field), kSubjectFieldMax))
+        if (!checked(get_cgi(field), is_certificate_field))
             return false;
-    return !with_validity || (at_most(get_cgi("unit"), kSubjectFieldMax) && validity_in_range(get_cgi("validity")));
+    return !with_validity ||
+           (checked(get_cgi("unit"), is_certificate_field) && checked(get_cgi("validity"), is_certificate_validity));
 }
 
 void refresh_brask_page()

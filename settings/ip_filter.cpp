@@ -193,12 +193,13 @@ int run_action(httpd_fd *conn, const char *action)
     return CGI_DONE;
 }
 
+}  // namespace
+
 void restart_firewall()
 {
     kill_processes_matching("iptables_restart");
     run_network_script(NetworkScriptVerb::iptables_restart);
 }
-}  // namespace
 
 extern "C" {
 

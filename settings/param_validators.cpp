@@ -2,11 +2,13 @@
 #include "settings/param_validators.h"
 
 #include "camcgi/httpd.h"
+#include "settings/admin_replies.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <strings.h>
 
@@ -100,6 +102,9 @@ const ValidatorRow kValidators[] = {
     {"validate_boaprotviewer", form_validator<viewer_mode>},
     {"validate_connectmode", form_validator<connect_mode>},
     {"validate_sharefolder", form_validator<is_share_folder>},
+    {"validate_certificate_country", form_validator<is_certificate_country>},
+    {"validate_certificate_field", form_validator<is_certificate_field>},
+    {"validate_certificate_validity", form_validator<is_certificate_validity>},
 };
 
 bool parse_bound(std::string_view text, long &out)
@@ -184,6 +189,22 @@ bool is_int_in_range(std::string_view v, long lo, long hi)
     if (negative)
         n = -n;
     return n >= lo && n <= hi;
+}
+
+bool is_certificate_country(std::string_view v)
+{
+    return v.size() == 2 && is_plain_text(v);
+}
+
+bool is_certificate_field(std::string_view v)
+{
+    return v.size() <= 63 && is_plain_text(v);
+}
+
+bool is_certificate_validity(std::string_view v)
+{
+    std::optional<int> days = v.empty() ? std::nullopt : field_number(v);
+    return days && *days >= 1 && *days <= 65535;
 }
 
 bool is_ipv4_text(std::string_view v)

@@ -17,6 +17,10 @@ bool is_host_text(std::string_view v);     // IPv4 address or DNS name (letters,
 bool is_product_name(std::string_view v);  // a host name whose "-" may be blanks, at most 63 characters
 bool is_mac_text(std::string_view v);      // six hexadecimal pairs joined by ":"
 bool is_int_in_range(std::string_view v, long lo, long hi);
+// The subject of the camera's own certificate, as every way of setting it checks it.
+bool is_certificate_country(std::string_view v);   // exactly 2 characters, no control byte
+bool is_certificate_field(std::string_view v);     // at most 63 characters, no control byte
+bool is_certificate_validity(std::string_view v);  // a day count of 1 to 65535
 // A record folder on the network share: empty, or one name of letters, digits, ".", "_" and "-"
 // (not "." and without "..") with at most one "/" after it. It becomes part of record paths.
 bool is_share_folder(std::string_view v);

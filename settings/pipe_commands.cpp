@@ -61,6 +61,7 @@ constexpr Line<GpioCtrlCommand> kGpioWords[] = {
     {GpioCtrlCommand::Lowlux, "Lowlux"},
     {GpioCtrlCommand::PhotoSensorMode, "PhotoSensorMode"},
     {GpioCtrlCommand::IRLED, "IRLED"},
+    {GpioCtrlCommand::DO, "DO"},
 };
 static_assert(in_order(kGpioWords));
 
@@ -69,6 +70,7 @@ constexpr Line<GpioPipeCommand> kGpioLines[] = {
     {GpioPipeCommand::WDT_PAUSE, "WDT_PAUSE\n"},
     {GpioPipeCommand::WDT_REBOOT, "WDT_REBOOT\n"},
     {GpioPipeCommand::WDT_START, "WDT_START\n"},
+    {GpioPipeCommand::reconfig_IO, "reconfig_IO\n"},
 };
 static_assert(in_order(kGpioLines));
 
@@ -100,6 +102,8 @@ constexpr OtherLine kOtherLines[] = {
     {OtherPipeLine::kvd_reconfig, kRtspClientCtrl, "kvd_reconfig\n"},
     {OtherPipeLine::firmware_upgrade_info, kMessagePipe, "INFO:Firmware Upgrade!\n"},
     {OtherPipeLine::snapshot_rec_restart, kSnapshotRecPipe, "restart\n"},  // was a shell echo
+    {OtherPipeLine::httpdio_do_enabled, kHttpdIoFifo, "DO Enabled\n"},
+    {OtherPipeLine::httpdio_do_disabled, kHttpdIoFifo, "DO Disabled\n"},
 };
 constexpr bool other_in_order()
 {

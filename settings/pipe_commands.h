@@ -21,6 +21,7 @@ inline constexpr char kMessagePipe[] = "/tmp/message";
 inline constexpr char kSnapshotRecPipe[] = "/tmp/snapshot_rec";
 inline constexpr char kOnvifPipe[] = "/tmp/onvif/onvifpipe";
 inline constexpr char kSensorPipe[] = "/tmp/sensor_pipe";
+inline constexpr char kHttpdIoFifo[] = "/tmp/httpdio";  // the I/O status push
 
 // Lines to the streaming daemon.
 enum class StreamPipeCommand {
@@ -61,6 +62,7 @@ enum class GpioCtrlCommand {
     Lowlux,
     PhotoSensorMode,
     IRLED,
+    DO,  // the digital output, whichever line
 };
 const char *gpio_ctrl_word(GpioCtrlCommand word);
 std::string gpio_ctrl_line(GpioCtrlCommand word, bool enabled);
@@ -72,6 +74,7 @@ enum class GpioPipeCommand {
     WDT_PAUSE,   // "WDT_PAUSE\n"
     WDT_REBOOT,  // "WDT_REBOOT\n"
     WDT_START,   // "WDT_START\n"
+    reconfig_IO, // "reconfig_IO\n": reread the GPIO settings
 };
 const char *gpio_pipe_line(GpioPipeCommand command);
 int send_gpio_command(GpioPipeCommand command);
@@ -104,6 +107,8 @@ enum class OtherPipeLine {
     kvd_reconfig,             // "/tmp/rtsp_clt/ctrl": "kvd_reconfig\n"
     firmware_upgrade_info,    // "/tmp/message": "INFO:Firmware Upgrade!\n"
     snapshot_rec_restart,     // "/tmp/snapshot_rec": "restart\n"
+    httpdio_do_enabled,       // "/tmp/httpdio": "DO Enabled\n"
+    httpdio_do_disabled,      // "/tmp/httpdio": "DO Disabled\n"
 };
 const char *other_pipe_path(OtherPipeLine line);
 const char *other_pipe_text(OtherPipeLine line);

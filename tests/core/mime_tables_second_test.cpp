@@ -362,7 +362,10 @@ TEST(SecondFlavourTables, LiveRowsAndRowsMarkedByTheirHandlersName)
                  "users/capability.cgi**", "cgi/ptdc.cgi**", "**querylogind.cgi**", "**exportcertd.cgi**",
                  "**exportcsrd.cgi**", "**sslcertificated.cgi**", "**backupd.cgi**", "**systemlogd.cgi**", "**systemlogdownloadd.cgi**",
                  "**restorefiled.cgi**", "**sslcertd.cgi**", "**8021xconfigd.cgi**", "**testd.cgi**", "**mountd.cgi**",
-                 "**listd.cgi**"});
+                 "**listd.cgi**", "config/network.cgi**", "config/pppoe.cgi**", "config/ddns.cgi**",
+                 "config/upnp.cgi**", "config/httpport.cgi**", "config/https.cgi**", "config/acces_list.cgi**",
+                 "config/acces.cgi**", "config/motion.cgi**", "config/audio_detection.cgi**",
+                 "users/env_sound_lv.cgi**", "config/io.cgi**", "config/ioreconfig.cgi**"});
     live.insert({"config/sensor_info.cgi**", "config/sensor.cgi**", "config/sensor_reset.cgi**", "config/audio.cgi**",
                  "config/mic.cgi**", "config/speaker.cgi**", "config/irled.cgi**", "config/icr.cgi**"});
     for (const MimeRowData &r : rows) {

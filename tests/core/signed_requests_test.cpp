@@ -128,7 +128,7 @@ TEST_F(SignedRequests, AViewerSessionIsRefusedKeysAboveItsLevel)
     std::optional<HttpResponse> r =
         get(signed_target("/config/configd.cgi?action=list&group=HTTPS", viewer, "1700000000001"), viewer);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->body.find("HTTPS.Enabled="), 0u) << r->body;
+    EXPECT_THAT(r->body, HasSubstr("\nHTTPS.Enabled=no\r\n")) << r->body;
     expect_refused(get(signed_target("/config/configd.cgi?action=list&group=user", viewer, "1700000000002"), viewer));
     expect_refused(
         get(signed_target("/config/configd.cgi?action=update&HTTPS.Port=444", viewer, "1700000000003"), viewer));

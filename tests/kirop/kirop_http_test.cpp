@@ -251,19 +251,18 @@ TEST_F(KiropHttp, InfoAnswersItsLinesInOrderAndCapabilityNeedsALineOut)
     EXPECT_EQ(r->body,
               "model=BK3110\r\nproduct=Brask BK3110 Bullet Network Camera\r\nbrand=Brask\r\nversion=1.09\r\n"
               "build=03\r\nhw_version=R1\r\nkirop=1.9.7\r\nname=BK3110\r\nlocation=\r\n"
-              "macaddr=00:1A:2B:3C:4D:5F\r\nipaddr=192.168.1.100\r\nnetmask=255.255.255.0\r\ngateway=\r\n"
+              "macaddr=00:1A:2B:3C:4D:5E\r\nipaddr=192.168.0.100\r\nnetmask=255.255.255.0\r\ngateway=192.168.0.1\r\n"
               "wireless=yes\r\nptz=Z\r\nfocus=yes\r\ninputs=1\r\noutputs=1\r\nspeaker=no\r\nvideoout=no\r\n"
               "pir=no\r\nicr=yes\r\nir=yes\r\nmic=no\r\nled=no\r\ntd=no\r\nplaying_music=no\r\n"
               "whitelightled=no\r\ndauth=yes\r\n\n\r\n");
     EXPECT_THAT(kirop_lines(r->body).lines, SizeIs(29));
 
-    // With its wired link up the camera answers the wired interface's addresses.
-    std::filesystem::create_directories(host.root().path("/sys/class/net/eth0"));
-    std::ofstream(host.root().path("/sys/class/net/eth0/carrier")) << "1\n";
-    KiropLines wired = kirop_lines(get("/common/info.cgi")->body);
-    EXPECT_EQ(wired.value("macaddr"), "00:1A:2B:3C:4D:5E");
-    EXPECT_EQ(wired.value("ipaddr"), "192.168.0.100");
-    EXPECT_EQ(wired.value("gateway"), "192.168.0.1");
+    // With its wired link down the camera answers the wireless interface's addresses.
+    std::ofstream(host.root().path("/sys/class/net/eth0/carrier")) << "0\n";
+    KiropLines wireless = kirop_lines(get("/common/info.cgi")->body);
+    EXPECT_EQ(wireless.value("macaddr"), "00:1A:2B:3C:4D:5F");
+    EXPECT_EQ(wireless.value("ipaddr"), "192.168.1.100");
+    EXPECT_EQ(wireless.value("gateway"), "");
 
     KiropClient admin(host.port());
     ASSERT_TRUE(admin.login("admin", "adminpw"));

@@ -3,11 +3,14 @@ set(sources
   audio_cgis_http_test.cpp
   audio_cgis_test.cpp
   cgi_pattern_test.cpp
+  conversions_test.cpp
+  device_cgis_http_test.cpp
   ir_cgis_http_test.cpp
   ir_cgis_test.cpp
   kirop_http_test.cpp
   kirop_inproc_test.cpp
   login_cgis_test.cpp
+  network_cgis_http_test.cpp
   record_files_test.cpp
   sensor_cgis_http_test.cpp
   sensor_cgis_test.cpp

@@ -75,7 +75,7 @@ TEST(NvramFormat, PasswordKeysByTheirLastComponent)
         {"user.username", false},
         {"Password.Policy.MinLength", false},
         {"Network.PwdServer.Address", false},
-        {"Network.PPPoE.User", false},
+        {"Network.PPPoE.Username", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(is_password_key(c.key), c.secret) << c.key;

@@ -112,7 +112,7 @@ TEST_F(NvramStore, DeletedKeysWithDefaultsStayDeletedAcrossRestart)
     ASSERT_TRUE(nvram_open(options()));
     nvram_set("HTTPS.Enabled", "yes");
     char out[128];
-    EXPECT_EQ(nvram_delgroup("HTTPS", out, sizeof out), 2);
+    EXPECT_EQ(nvram_delgroup("HTTPS.Enabled,HTTPS.Port", out, sizeof out), 2);
     EXPECT_EQ(nvram_get("HTTPS.Port"), std::nullopt);
     nvram_close();
 
@@ -131,7 +131,9 @@ TEST_F(NvramStore, ListsGroupsInKeyOrderAndCutsAtWholeLines)
     nvram_set("HTTPS.Port", "8443");
     nvram_set("HTTPSX.Other", "no");
 
-    EXPECT_EQ(listed("HTTPS"), "HTTPS.Enabled=no\r\nHTTPS.Port=8443\r\n");
+    EXPECT_EQ(listed("HTTPS"), "HTTPS.CertificateCommon=\r\nHTTPS.CertificateCountry=\r\nHTTPS.CertificateLocality=\r\n"
+                               "HTTPS.CertificateOrg=\r\nHTTPS.CertificateState=\r\nHTTPS.CertificateUnit=\r\n"
+                               "HTTPS.CertificateValidity=\r\nHTTPS.Enabled=no\r\nHTTPS.Port=8443\r\n");
     EXPECT_EQ(listed("HTTPS.Port,Properties.HTTPS"), "HTTPS.Port=8443\r\nProperties.HTTPS.HTTPS=yes\r\n");
     EXPECT_EQ(listed("HTTP"), "");
 
@@ -145,7 +147,7 @@ TEST_F(NvramStore, ListsGroupsInKeyOrderAndCutsAtWholeLines)
     std::string full = "HTTPS.Enabled=no\r\nHTTPS.Port=8443\r\n";
     std::vector<char> buf(full.size() + 8, 'X');
     int size = static_cast<int>(full.size());  // room for full.size() - 1 bytes and the NUL
-    EXPECT_EQ(list_nvram_param("HTTPS", buf.data(), size), 18);
+    EXPECT_EQ(list_nvram_param("HTTPS.Enabled,HTTPS.Port", buf.data(), size), 18);
     EXPECT_STREQ(buf.data(), "HTTPS.Enabled=no\r\n");
     for (size_t i = static_cast<size_t>(size); i < buf.size(); ++i)
         EXPECT_EQ(buf[i], 'X');

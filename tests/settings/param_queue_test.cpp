@@ -112,11 +112,11 @@ TEST_F(ParamQueue, ARefusedValueLeavesTheStoredOneAndAnErrorLineWithoutPasswords
     start_with({{"Time.NTP.Update", "24"}, {"Network.PPPoE.Password", "old-secret"}});
     g_S_AddStrParam("Time.NTP.Update", "9999");
     g_S_AddStrParam("Network.PPPoE.Password", "new\x01secret");
-    g_S_AddStrParam("Network.PPPoE.User", "24");
+    g_S_AddStrParam("Network.PPPoE.Username", "24");
     std::string printed = update_printing();
     EXPECT_EQ(get("Time.NTP.Update"), "24");
     EXPECT_EQ(get("Network.PPPoE.Password"), "old-secret");
-    EXPECT_EQ(get("Network.PPPoE.User"), "24");
+    EXPECT_EQ(get("Network.PPPoE.Username"), "24");
     EXPECT_THAT(errors(), HasSubstr("# Error: Error setting 'Time.NTP.Update' to '9999'!\n"));
     EXPECT_THAT(errors(), HasSubstr("# Error: Error setting 'Network.PPPoE.Password' to '********'!\n"));
     EXPECT_THAT(printed, HasSubstr("\nVok ==>g_S_UpdateParam: " + errors() + "\n"));

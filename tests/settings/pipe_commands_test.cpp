@@ -89,6 +89,8 @@ TEST_F(PipeCommands, EveryLineReachesItsPipeExactly)
         {"/tmp/gpio_ctrl", "WDT_PAUSE\n", [] { return send_gpio_command(GpioPipeCommand::WDT_PAUSE); }},
         {"/tmp/gpio_ctrl", "WDT_REBOOT\n", [] { return send_gpio_command(GpioPipeCommand::WDT_REBOOT); }},
         {"/tmp/gpio_ctrl", "WDT_START\n", [] { return send_gpio_command(GpioPipeCommand::WDT_START); }},
+        {"/tmp/gpio_ctrl", "DO Enabled\n", [] { return send_gpio_ctrl(GpioCtrlCommand::DO, true); }},
+        {"/tmp/gpio_ctrl", "reconfig_IO\n", [] { return send_gpio_command(GpioPipeCommand::reconfig_IO); }},
         {"/tmp/wdt_fifo", "WDT_PAUSE_TIMEOUT\n", [] { return send_wdt_command(WdtFifoCommand::WDT_PAUSE_TIMEOUT); }},
         {"/tmp/wdt_fifo", "WDT_PAUSE\n", [] { return send_wdt_command(WdtFifoCommand::WDT_PAUSE); }},
         {"/tmp/event", "eventReset\n", [] { return send_event_message(EventPipeMessage::eventReset); }},
@@ -105,6 +107,8 @@ TEST_F(PipeCommands, EveryLineReachesItsPipeExactly)
         {"/tmp/message", "INFO:Firmware Upgrade!\n",
          [] { return send_other_pipe_line(OtherPipeLine::firmware_upgrade_info); }},
         {"/tmp/snapshot_rec", "restart\n", [] { return send_other_pipe_line(OtherPipeLine::snapshot_rec_restart); }},
+        {"/tmp/httpdio", "DO Enabled\n", [] { return send_other_pipe_line(OtherPipeLine::httpdio_do_enabled); }},
+        {"/tmp/httpdio", "DO Disabled\n", [] { return send_other_pipe_line(OtherPipeLine::httpdio_do_disabled); }},
         {"/tmp/onvif/onvifpipe", "reconfig|1,3\n", [&] { return send_onvif_reconfig(onvif_profiles); }},
     };
     for (const PipeCase &c : cases)

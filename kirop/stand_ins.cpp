@@ -1,0 +1,52 @@
+// Stand-ins for the functions of later work that Kirop code calls directly (see
+// kirop/stand_ins.h). Each does the least its callers need and says it is not built.
+#include "kirop/stand_ins.h"
+
+#include "platform/sim_log.h"
+
+#include <cstdio>
+#include <string>
+
+namespace camcgi {
+
+namespace {
+CallRecorder &calls()
+{
+    static CallRecorder *r = new CallRecorder("kirop_stand_ins.log");  // kept for the life of the process
+    return *r;
+}
+
+void not_built(const char *name, const std::string &arguments)
+{
+    fprintf(stderr, "Debug: %s is not built yet\n", name);
+    calls().add(std::string(name) + " " + arguments);
+}
+}  // namespace
+
+extern "C" {
+
+int g_F_n_GetEventDetectionData(int mode, int count, EventDetectionData *records)
+{
+    not_built("g_F_n_GetEventDetectionData", "mode=" + std::to_string(mode) + " count=" + std::to_string(count) +
+                                                 " type=" + (records ? std::to_string(records[0].type) : "none"));
+    return 0;  // no sample
+}
+
+void g_S_CloseEventDetectionData(int count, EventDetectionData *)
+{
+    not_built("g_S_CloseEventDetectionData", "count=" + std::to_string(count));
+}
+
+}  // extern "C"
+
+std::vector<std::string> kirop_stand_in_calls()
+{
+    return calls().calls();
+}
+
+void kirop_stand_in_clear()
+{
+    calls().clear();
+}
+
+}  // namespace camcgi
