@@ -24,6 +24,7 @@
 #include "kirop/motion_cgi.h"
 #include "kirop/network_cgis.h"
 #include "kirop/sensor_cgis.h"
+#include "kirop/stream_entries.h"
 #include "settings/account_cgis.h"
 #include "settings/backup_restore.h"
 #include "settings/certificates.h"
@@ -239,18 +240,18 @@ const MimeRowData kKiropRows[] = {
     {"config/sdcard_delete.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SDCardDeleteCGIIn), NOT_BUILT(g_S_SDCardDeleteCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/syslog.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SysLogCGIIn), NOT_BUILT(g_S_SysLogCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/event_log.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_EventLogCGIIn), NOT_BUILT(g_S_EventLogCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"image/jpeg.cgi**", nullptr, nullptr, false, NOT_BUILT(g_F_n_ImgJPEGCGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
-    {"image2/jpeg.cgi**", nullptr, nullptr, false, NOT_BUILT(g_F_n_ImgJPEGCGIIn), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"video/mjpg.cgi**", nullptr, nullptr, false, NOT_BUILT(g_F_n_VideoJPEGCGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
-    {"audio/QRAS.cgi**", nullptr, nullptr, false, NOT_BUILT(g_F_n_QRASPCMCGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
-    {"video/video.cgi**", nullptr, nullptr, false, NOT_BUILT(g_F_n_VideoQRVSCGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
-    {"dev/speaker.cgi**", "dev/speaker2.cgi**", nullptr, false, NOT_BUILT(g_F_n_DevSpeakerCGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
-    {"video/QRVS-H264.cgi**", nullptr, nullptr, false, NOT_BUILT(g_F_n_VideoQRVSH264CGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
-    {"video/QRVS-H265.cgi**", nullptr, nullptr, false, NOT_BUILT(g_F_n_VideoQRVSH265CGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
-    {"audio/QRAS-ULAW.cgi**", nullptr, nullptr, false, NOT_BUILT(g_F_n_QRASULAWCGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
-    {"audio/QRAS-AAC.cgi**", nullptr, nullptr, false, NOT_BUILT(g_F_n_QRASAACCGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
-    {"audio/audio.cgi**", nullptr, nullptr, false, NOT_BUILT(g_F_n_QRASCGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
-    {"common/dgtalkie_info.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DGTTalkIEInfoCGIIn), NOT_BUILT(g_S_DGTTalkIEInfoCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"image/jpeg.cgi**", nullptr, nullptr, false, g_F_n_ImgJPEGCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
+    {"image2/jpeg.cgi**", nullptr, nullptr, false, g_F_n_ImgJPEGCGIIn, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"video/mjpg.cgi**", nullptr, nullptr, false, g_F_n_VideoJPEGCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
+    {"audio/QRAS.cgi**", nullptr, nullptr, false, g_F_n_QRASPCMCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
+    {"video/video.cgi**", nullptr, nullptr, false, g_F_n_VideoQRVSCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
+    {"dev/speaker.cgi**", "dev/speaker2.cgi**", nullptr, false, g_F_n_DevSpeakerCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
+    {"video/QRVS-H264.cgi**", nullptr, nullptr, false, g_F_n_VideoQRVSH264CGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
+    {"video/QRVS-H265.cgi**", nullptr, nullptr, false, g_F_n_VideoQRVSH265CGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
+    {"audio/QRAS-ULAW.cgi**", nullptr, nullptr, false, g_F_n_QRASULAWCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
+    {"audio/QRAS-AAC.cgi**", nullptr, nullptr, false, g_F_n_QRASAACCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
+    {"audio/audio.cgi**", nullptr, nullptr, false, g_F_n_QRASCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
+    {"common/dgtalkie_info.cgi**", nullptr, "text/plain", true, g_F_n_DGTTalkIEInfoCGIIn, g_S_DGTTalkIEInfoCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/ptz_info.cgi**", "ptz/ptz_info.cgi**", "text/plain", true, NOT_BUILT(g_F_n_PTZInfoCGIIn), NOT_BUILT(g_S_PTZInfoCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/ptz_pos.cgi**", "ptz/ptz_pos.cgi**", "text/plain", true, NOT_BUILT(g_F_n_PTZPosCGIIn), NOT_BUILT(g_S_PTZPosCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/ptz_move.cgi**", "ptz/ptz_move.cgi**", "text/plain", true, NOT_BUILT(g_F_n_PTZMoveCGIIn), NOT_BUILT(g_S_PTZMoveCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
@@ -275,8 +276,8 @@ const MimeRowData kKiropRows[] = {
     {"config/digital_ptz_direction.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZDirectionCGIIn), NOT_BUILT(g_S_DPTZDirectionCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/notify.cgi**", "users/notify.cgi**", "text/plain", true, NOT_BUILT(g_F_n_NotifyCGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
     {"config/notify_stream.cgi**", "users/notify_stream.cgi**", "text/plain", true, NOT_BUILT(g_F_n_NotifyStreamCGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/rtspurl.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_RTSPURLCGIIn), NOT_BUILT(g_S_RTSPURLCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"image/dms.cgi**", nullptr, nullptr, false, NOT_BUILT(g_F_n_DmsJPEGCGIIn), nullptr, nullptr, 0, 0},
+    {"config/rtspurl.cgi**", nullptr, "text/plain", true, g_F_n_RTSPURLCGIIn, g_S_RTSPURLCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"image/dms.cgi**", nullptr, nullptr, false, g_F_n_DmsJPEGCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
     {"config/ioreconfig.cgi**", nullptr, "text/plain", true, g_F_n_IOReconfigCGIIn, g_S_IOReconfigCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/eventsetup.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_EventSetupCGIIn), NOT_BUILT(g_S_EventSetupCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/server.cgi**", nullptr, "application/json", true, NOT_BUILT(g_F_n_ServerCGIIn), NOT_BUILT(g_S_ServerCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},

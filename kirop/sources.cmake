@@ -11,8 +11,11 @@ set(sources
   motion_cgi.cpp
   network_cgis.cpp
   record_files.cpp
+  schedule_time.cpp
   sensor_cgis.cpp
   stand_ins.cpp
+  stream_entries.cpp
   stream_handoff.cpp
   validators.cpp
+  workers.cpp
 )

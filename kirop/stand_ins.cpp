@@ -12,14 +12,14 @@ namespace camcgi {
 namespace {
 CallRecorder &calls()
 {
-    static CallRecorder *r = new CallRecorder("kirop_stand_ins.log");  // kept for the life of the process
+    static CallRecorder *r = new CallRecorder("stand_ins.log");  // kept for the life of the process
     return *r;
 }
 
-void not_built(const char *name, const std::string &arguments)
+void not_built(const char *name, const std::string &argument)
 {
     fprintf(stderr, "Debug: %s is not built yet\n", name);
-    calls().add(std::string(name) + " " + arguments);
+    calls().add(std::string(name) + " " + argument);
 }
 }  // namespace
 
@@ -35,6 +35,18 @@ int g_F_n_GetEventDetectionData(int mode, int count, EventDetectionData *records
 void g_S_CloseEventDetectionData(int count, EventDetectionData *)
 {
     not_built("g_S_CloseEventDetectionData", "count=" + std::to_string(count));
+}
+
+int handle_audio_over_http_tunnel_request(int /*method*/, int /*fd*/, FILE * /*stream*/, char *mime)
+{
+    not_built("handle_audio_over_http_tunnel_request", mime ? mime : "");
+    return -1;
+}
+
+int audio_set_encode_type(int codec)
+{
+    not_built("audio_set_encode_type", std::to_string(codec));
+    return 0;
 }
 
 }  // extern "C"

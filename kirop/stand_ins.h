@@ -4,6 +4,7 @@
 // deleting its stand-in here and in stand_ins.cpp (a stand-in left behind fails the link).
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,15 @@ static_assert(sizeof(EventDetectionData) == 96, "the library's record stride");
 int g_F_n_GetEventDetectionData(int mode, int count, EventDetectionData *records);
 // Called once when the caller stops using the records, with the same count and records.
 void g_S_CloseEventDetectionData(int count, EventDetectionData *records);
+
+// Talk-back audio: takes the upload on fd (0) or refuses it (-1). The stand-in refuses, so the
+// caller closes the connection.
+int handle_audio_over_http_tunnel_request(int method, int fd, FILE *stream, char *mime);
+// Selects the talk-back codec; 0.
+int audio_set_encode_type(int codec);
 }
 
-// The stand-ins called so far, in order, for tests of their callers.
+// The stand-ins called so far, in order ("<name> <argument>"), for tests of their callers.
 namespace camcgi {
 std::vector<std::string> kirop_stand_in_calls();
 void kirop_stand_in_clear();

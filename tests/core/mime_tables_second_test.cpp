@@ -70,12 +70,12 @@ const char *const kViewer[] = {
     "users/stream_info.cgi**", "image/jpeg.cgi**", "video/mjpg.cgi**", "audio/QRAS.cgi**",
     "video/video.cgi**", "dev/speaker.cgi**|dev/speaker2.cgi**", "video/QRVS-H264.cgi**",
     "video/QRVS-H265.cgi**", "audio/QRAS-ULAW.cgi**", "audio/QRAS-AAC.cgi**", "audio/audio.cgi**",
-    "config/notify.cgi**|users/notify.cgi**",
+    "config/notify.cgi**|users/notify.cgi**", "image/dms.cgi**",
 };
 
 const char *const kNoAuth[] = {
     "**querywebinfo.cgi**", "**toserverd.cgi**", "common/authentication.cgi**", "common/info.cgi**",
-    "image/dms.cgi**", "newui/css/lc_en_us.css", "newui/css/style.css", "js/jquery.js", "js/Kirop.js",
+    "newui/css/lc_en_us.css", "newui/css/style.css", "js/jquery.js", "js/Kirop.js",
     "js/AES.js", "newui/js/panoviewer.js", "newui/js/common.js", "newui/js/Brask.js", "js/setInnerHTML.js",
     "js/function.js", "js/hmac_md5.js", "js/lang_de_de.js", "js/lang_en_us.js", "js/lang_es_es.js",
     "js/lang_fr_fr.js", "js/lang_it_it.js", "js/lang_zh_tw.js", "**.dmg", "**.exe", "**.cab", "**.css",
@@ -368,6 +368,10 @@ TEST(SecondFlavourTables, LiveRowsAndRowsMarkedByTheirHandlersName)
                  "users/env_sound_lv.cgi**", "config/io.cgi**", "config/ioreconfig.cgi**"});
     live.insert({"config/sensor_info.cgi**", "config/sensor.cgi**", "config/sensor_reset.cgi**", "config/audio.cgi**",
                  "config/mic.cgi**", "config/speaker.cgi**", "config/irled.cgi**", "config/icr.cgi**"});
+    live.insert({"image/jpeg.cgi**", "image2/jpeg.cgi**", "video/mjpg.cgi**", "audio/QRAS.cgi**",
+                 "video/video.cgi**", "dev/speaker.cgi**", "video/QRVS-H264.cgi**", "video/QRVS-H265.cgi**",
+                 "audio/QRAS-ULAW.cgi**", "audio/QRAS-AAC.cgi**", "audio/audio.cgi**", "common/dgtalkie_info.cgi**",
+                 "config/rtspurl.cgi**", "image/dms.cgi**"});
     for (const MimeRowData &r : rows) {
         SCOPED_TRACE(r.pattern);
         EXPECT_TRUE(r.input.fn || r.input.not_built || r.output.fn || r.output.not_built) << "a row names a handler";

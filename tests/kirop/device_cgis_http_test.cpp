@@ -191,7 +191,7 @@ TEST_F(KiropDevice, AudioDetectionIsStoredAndTheSoundLevelReadOnlyWhileBothSwitc
               "enable=yes\r\nsensitivity=70\r\n\n\r\n");
     // The audio input is off: no read.
     EXPECT_EQ(body("/users/env_sound_lv.cgi"), "audio_detect_val=0\r\n\n\r\n");
-    EXPECT_THAT(log("kirop_stand_ins.log", ""), IsEmpty());
+    EXPECT_THAT(log("stand_ins.log", ""), IsEmpty());
 }
 
 class KiropSoundLevel : public KiropDevice {
@@ -202,7 +202,7 @@ protected:
 TEST_F(KiropSoundLevel, OneAudioRecordIsReadAndClosed)
 {
     EXPECT_EQ(body("/users/env_sound_lv.cgi"), "audio_detect_val=0\r\n\n\r\n");
-    EXPECT_THAT(log("kirop_stand_ins.log", ""),
+    EXPECT_THAT(log("stand_ins.log", ""),
                 ElementsAre("g_F_n_GetEventDetectionData mode=2 count=1 type=1", "g_S_CloseEventDetectionData count=1"));
 }
 

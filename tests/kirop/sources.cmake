@@ -12,8 +12,11 @@ set(sources
   login_cgis_test.cpp
   network_cgis_http_test.cpp
   record_files_test.cpp
+  schedule_time_test.cpp
   sensor_cgis_http_test.cpp
   sensor_cgis_test.cpp
+  stream_entries_http_test.cpp
   stream_handoff_test.cpp
   validators_test.cpp
+  workers_test.cpp
 )
