@@ -59,8 +59,10 @@ bool yes(const char *key)
 void poll_set(std::atomic<int> &field, int value)
 {
     int old = field.exchange(value, std::memory_order_acq_rel);
-    if (old != value || g.initialised.load(std::memory_order_acquire) == 0)
+    if (old != value || g.initialised.load(std::memory_order_acquire) == 0) {
         g.last_change.store(get_time(nullptr), std::memory_order_release);
+        g.changes.fetch_add(1, std::memory_order_acq_rel);
+    }
 }
 
 bool letters_and_digits(const char *text)
@@ -289,6 +291,9 @@ extern "C" int g_F_n_GetNSHNotifyData(void)
         changed = true;
         g.last_seen_change = last_change;
     }
+    unsigned changes = g.changes.load(std::memory_order_acquire);
+    changed |= changes != g.seen_changes;
+    g.seen_changes = changes;
     int recording = notify_number_state(nvram_safe_get("RECORD_SD"));
     changed |= g.recording.exchange(recording, std::memory_order_acq_rel) != recording;
     g_motion_support = yes("Properties.Motion.Motion");

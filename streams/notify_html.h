@@ -24,6 +24,9 @@ struct NotifyHtmlState {
     std::atomic<int> started{0};
     time_t last_seen_change = 0;
     std::atomic<unsigned> run{0};
+    // Counts the polls' changes: two in one second of last_change are still two changes.
+    std::atomic<unsigned> changes{0};
+    unsigned seen_changes = 0;
 };
 
 struct NotifyHtmlConn : StreamConn {

@@ -102,6 +102,7 @@ int number(const char *key)
 void mark_change()
 {
     g.last_change.store(get_time(nullptr), std::memory_order_release);
+    g.changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
 // Sets a polled field; a change (or any value before the first collection) marks the time.
@@ -562,6 +563,9 @@ extern "C" int g_F_n_GetNotifyData(void)
         changed = true;
         g.last_seen_change = last_change;
     }
+    unsigned changes = g.changes.load(std::memory_order_acquire);
+    changed |= changes != g.seen_changes;
+    g.seen_changes = changes;
     changed |= collect_set(g.keys[kNkVsignal], 1);
     changed |= collect_set(g.keys[kNkSpeaker], yes("AudioSource.A0.OutputEnable") ? 1 : 0);
     changed |= collect_set(g.keys[kNkMic], yes("AudioSource.A0.InputEnable") ? 1 : 0);

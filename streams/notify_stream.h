@@ -45,7 +45,10 @@ struct NotifyState {
     std::atomic<int> started{0};
     int temperature_sensor = 0;
     time_t last_seen_change = 0;
-    std::atomic<unsigned> run{0};  // which run of the threads is current; a poll of an older one ends
+    std::atomic<unsigned> run{0};
+    // Counts the polls' changes: two in one second of last_change are still two changes.
+    std::atomic<unsigned> changes{0};
+    unsigned seen_changes = 0;  // which run of the threads is current; a poll of an older one ends
 };
 
 struct NotifyStreamConn : StreamConn {
