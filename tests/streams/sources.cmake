@@ -3,6 +3,7 @@ set(sources
   jpeg_source_test.cpp
   live_cgis_http_test.cpp
   notify_http_test.cpp
+  notify_stream_test.cpp
   mpool_test.cpp
   sim_encoder_test.cpp
   snapshot_fetch_test.cpp
