@@ -1,5 +1,6 @@
 # Sources of tests/streams/, one a line in alphabetical order.
 set(sources
+  event_data_test.cpp
   jpeg_source_test.cpp
   live_cgis_http_test.cpp
   notify_http_test.cpp
