@@ -23,6 +23,7 @@
 #include "kirop/login_cgis.h"
 #include "kirop/motion_cgi.h"
 #include "kirop/network_cgis.h"
+#include "kirop/notify_entries.h"
 #include "kirop/sensor_cgis.h"
 #include "kirop/stream_entries.h"
 #include "settings/account_cgis.h"
@@ -182,7 +183,7 @@ const MimeRowData kKiropRows[] = {
     {"**systemlogd.cgi**", nullptr, "text/plain", true, systemlog_cgi_in, systemlog_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**toserverd.cgi**", nullptr, nullptr, false, NOT_BUILT(transmit_cgi_in), nullptr, nullptr, 0, 0},
     {"**eventhtmldatad.cgi**", nullptr, "text/html", false, NOT_BUILT(eventhtmldata_cgi_in), nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"**notifyhtml.cgi**", nullptr, "text/html", true, NOT_BUILT(g_F_n_NotifyHTMLCGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**notifyhtml.cgi**", nullptr, "text/html", true, g_F_n_NotifyHTMLCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**systemlogdownloadd.cgi**", nullptr, "application/octet-stream", true, systemlogdownload_cgi_in, systemlogdownload_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"common/authentication.cgi**", nullptr, "text/plain", true, g_F_n_AuthenticationCGIIn, g_F_n_AuthenticationCGIOut, nullptr, 0, 0},
     {"config/keepalive.cgi**", nullptr, "text/plain", true, g_F_n_KeepaliveCGIIn, g_S_KeepaliveSetupCGIOut, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
@@ -274,8 +275,8 @@ const MimeRowData kKiropRows[] = {
     {"config/digital_ptz_sequence_list.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZTourListCGIIn), NOT_BUILT(g_S_DPTZTourListCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/digital_ptz_preset_list.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZPresetListCGIIn), NOT_BUILT(g_S_DPTZPresetListCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/digital_ptz_direction.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZDirectionCGIIn), NOT_BUILT(g_S_DPTZDirectionCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/notify.cgi**", "users/notify.cgi**", "text/plain", true, NOT_BUILT(g_F_n_NotifyCGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
-    {"config/notify_stream.cgi**", "users/notify_stream.cgi**", "text/plain", true, NOT_BUILT(g_F_n_NotifyStreamCGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/notify.cgi**", "users/notify.cgi**", "text/plain", true, g_F_n_NotifyCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
+    {"config/notify_stream.cgi**", "users/notify_stream.cgi**", "text/plain", true, g_F_n_NotifyStreamCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/rtspurl.cgi**", nullptr, "text/plain", true, g_F_n_RTSPURLCGIIn, g_S_RTSPURLCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"image/dms.cgi**", nullptr, nullptr, false, g_F_n_DmsJPEGCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
     {"config/ioreconfig.cgi**", nullptr, "text/plain", true, g_F_n_IOReconfigCGIIn, g_S_IOReconfigCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},

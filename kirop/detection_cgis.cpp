@@ -1,10 +1,10 @@
 #include "kirop/detection_cgis.h"
 
 #include "kirop/cgi_pattern.h"
-#include "kirop/stand_ins.h"
 #include "platform/nvram.h"
 #include "settings/applier_text.h"
 #include "settings/param_queue.h"
+#include "streams/event_data.h"
 
 #include <string>
 

@@ -10,6 +10,7 @@ set(sources
   login_cgis.cpp
   motion_cgi.cpp
   network_cgis.cpp
+  notify_entries.cpp
   record_files.cpp
   schedule_time.cpp
   sensor_cgis.cpp

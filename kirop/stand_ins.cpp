@@ -25,18 +25,6 @@ void not_built(const char *name, const std::string &argument)
 
 extern "C" {
 
-int g_F_n_GetEventDetectionData(int mode, int count, EventDetectionData *records)
-{
-    not_built("g_F_n_GetEventDetectionData", "mode=" + std::to_string(mode) + " count=" + std::to_string(count) +
-                                                 " type=" + (records ? std::to_string(records[0].type) : "none"));
-    return 0;  // no sample
-}
-
-void g_S_CloseEventDetectionData(int count, EventDetectionData *)
-{
-    not_built("g_S_CloseEventDetectionData", "count=" + std::to_string(count));
-}
-
 int handle_audio_over_http_tunnel_request(int /*method*/, int /*fd*/, FILE * /*stream*/, char *mime)
 {
     not_built("handle_audio_over_http_tunnel_request", mime ? mime : "");

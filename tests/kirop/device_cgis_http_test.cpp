@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -191,7 +193,6 @@ TEST_F(KiropDevice, AudioDetectionIsStoredAndTheSoundLevelReadOnlyWhileBothSwitc
               "enable=yes\r\nsensitivity=70\r\n\n\r\n");
     // The audio input is off: no read.
     EXPECT_EQ(body("/users/env_sound_lv.cgi"), "audio_detect_val=0\r\n\n\r\n");
-    EXPECT_THAT(log("stand_ins.log", ""), IsEmpty());
 }
 
 class KiropSoundLevel : public KiropDevice {
@@ -199,11 +200,15 @@ protected:
     KiropSoundLevel() : KiropDevice({"--set", "Audio.A0.Enabled=yes", "--set", "EventDetection.AudioDetection=yes"}) {}
 };
 
-TEST_F(KiropSoundLevel, OneAudioRecordIsReadAndClosed)
+TEST_F(KiropSoundLevel, TheLevelIsTheSimulatedAudioSourcesSample)
 {
+    // No sample yet: the level stays 0.
     EXPECT_EQ(body("/users/env_sound_lv.cgi"), "audio_detect_val=0\r\n\n\r\n");
-    EXPECT_THAT(log("stand_ins.log", ""),
-                ElementsAre("g_F_n_GetEventDetectionData mode=2 count=1 type=1", "g_S_CloseEventDetectionData count=1"));
+    std::filesystem::create_directories(host.root().path("/.sim/eventdata"));
+    std::string path = host.root().path("/.sim/eventdata/audio");
+    std::ofstream(path + ".new") << "55 30\n";
+    std::filesystem::rename(path + ".new", path);
+    EXPECT_TRUE(wait_until([&] { return body("/users/env_sound_lv.cgi") == "audio_detect_val=55\r\n\n\r\n"; }));
 }
 
 class KiropIo : public KiropDevice {

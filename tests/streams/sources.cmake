@@ -1,7 +1,10 @@
 # Sources of tests/streams/, one a line in alphabetical order.
 set(sources
+  event_data_test.cpp
   jpeg_source_test.cpp
   live_cgis_http_test.cpp
+  notify_http_test.cpp
+  notify_stream_test.cpp
   mpool_test.cpp
   sim_encoder_test.cpp
   snapshot_fetch_test.cpp

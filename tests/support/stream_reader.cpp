@@ -34,6 +34,11 @@ bool StreamReader::get(std::string_view target)
     return client_.send(http_get(target, "Authorization: Basic YWRtaW46YWRtaW4=\r\n"));
 }
 
+bool StreamReader::send(std::string_view request)
+{
+    return client_.send(request);
+}
+
 bool StreamReader::read_at_least(size_t n, int timeout_ms)
 {
     auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);

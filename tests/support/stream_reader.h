@@ -18,6 +18,7 @@ public:
 
     bool connected() const { return client_.connected(); }
     bool get(std::string_view target);  // GET with the administrator's Basic credentials
+    bool send(std::string_view request);  // a request as given (a signed Kirop one, say)
     // Reads until the buffer holds at least n bytes (false on time-out, close or error).
     bool read_at_least(size_t n, int timeout_ms = 5000);
     // Reads up to and including the text; the position after it, or nullopt.
