@@ -362,7 +362,7 @@ TEST(SecondFlavourTables, LiveRowsAndRowsMarkedByTheirHandlersName)
                  "users/capability.cgi**", "cgi/ptdc.cgi**", "**querylogind.cgi**", "**exportcertd.cgi**",
                  "**exportcsrd.cgi**", "**sslcertificated.cgi**", "**backupd.cgi**", "**systemlogd.cgi**", "**systemlogdownloadd.cgi**",
                  "**restorefiled.cgi**", "**sslcertd.cgi**", "**8021xconfigd.cgi**", "**testd.cgi**", "**mountd.cgi**",
-                 "**listd.cgi**"});
+                 "**listd.cgi**", "**toserverd.cgi**"});
     for (const MimeRowData &r : rows) {
         SCOPED_TRACE(r.pattern);
         EXPECT_TRUE(r.input.fn || r.input.not_built || r.output.fn || r.output.not_built) << "a row names a handler";
