@@ -28,6 +28,8 @@ unsigned char linear2ulaw(int16_t sample)
         v = kUlawClip;
     v += kUlawBias;
     int seg = segment(v, 6);
+    if (seg >= 8)
+        return static_cast<unsigned char>(0x7F ^ mask);  // the clipped top of the last segment
     int code = (seg << 4) | ((v >> (seg + 1)) & 0x0F);
     return static_cast<unsigned char>(code ^ mask);
 }

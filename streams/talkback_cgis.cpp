@@ -161,16 +161,15 @@ int playwav_cgi_in(const char *method, const char *url, httpd_fd *conn, const ch
     const char *f = get_cgi("filepath");
     std::string duration = d ? d : "1";
     std::string filepath = f ? f : kDefaultClip;
-    char empty[] = "";
     if (strcasecmp(duration.c_str(), "stop") == 0) {
         audio_playback_wav(3, 0, nullptr);
         stop_all_audio_tunnel();
-        init_cgi(empty);
+        init_cgi(nullptr);
         return CGI_DONE;
     }
     std::optional<std::string> clip = playable_clip(filepath);
     if (!clip) {
-        init_cgi(empty);
+        init_cgi(nullptr);
         handle_httpd_response_code(conn, 404);
         return CGI_INVALID;
     }
@@ -179,7 +178,7 @@ int playwav_cgi_in(const char *method, const char *url, httpd_fd *conn, const ch
         audio_playback_wav(2, n, clip->data());
     else
         audio_playback_wav(1, 0, clip->data());
-    init_cgi(empty);
+    init_cgi(nullptr);
     return CGI_DONE;
 }
 
