@@ -12,5 +12,6 @@ set(sources
   still_image_http_test.cpp
   stream_conn_test.cpp
   talkback_http_test.cpp
+  talkback_test.cpp
   viewer_counts_test.cpp
 )
