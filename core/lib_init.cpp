@@ -5,6 +5,7 @@
 #include "platform/syslog.h"
 #include "streams/still_image.h"
 #include "streams/still_jpeg.h"
+#include "streams/talkback.h"
 #include "streams/viewer_counts.h"
 
 #include <cstdlib>
@@ -65,6 +66,7 @@ extern "C" CAMCGI_EXPORT int cgi_lib_uninit(void)
     // Stream clients and producers live on the host's loop and in threads of their own.
     camcgi::stop_still_image_streams();
     camcgi::stop_still_jpeg_streams();
+    camcgi::talkback_shutdown();
     // The count reader writes status keys: it ends before the store may close.
     camcgi::message_stop();
     for (const SharedBuffer &b : kBuffers) {

@@ -31,6 +31,7 @@
 #include "settings/small_cgis.h"
 #include "settings/vpn_8021x.h"
 #include "streams/live_cgis.h"
+#include "streams/talkback_cgis.h"
 #include "storage/folder_list.h"
 #include "storage/playback.h"
 #include "storage/recording_cgis.h"
@@ -196,7 +197,7 @@ const MimeRowData kCgiRows[] = {
     {"**input.cgi**", nullptr, "text/plain", true, NOT_BUILT(input_cgi_in), NOT_BUILT(input_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**output.cgi**", nullptr, "text/plain", true, NOT_BUILT(output_cgi_in), NOT_BUILT(output_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**innerusrgrp.cgi**", "**innerpwdgrp.cgi**", "text/html", true, innerparam_cgi_in, pwdgrp_cgi_out, do_auth, ACCESS_SUPER, 0},
-    {"**playwav.cgi**", nullptr, nullptr, false, NOT_BUILT(playwav_cgi_in), NOT_BUILT(playwav_cgi_out), nullptr, 0, 0},
+    {"**playwav.cgi**", nullptr, nullptr, false, playwav_cgi_in, playwav_cgi_out, nullptr, 0, 0},
     {"**initialusrgrp.cgi**", "**initialpwdgrp.cgi**", "text/html", true, initialpwdgrp_cgi_in, initialpwdgrp_cgi_out, nullptr, 0, 0},
     {"**usrgrp.cgi**", "**pwdgrp.cgi**", "text/html", true, pwdgrp_cgi_in, pwdgrp_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**changehttpport.cgi**", nullptr, nullptr, false, changehttpport_cgi_in, nullptr, nullptr, 0, 0},
@@ -237,8 +238,8 @@ const MimeRowData kCgiRows[] = {
     {"**objdetection.cgi**", "**objdetectiondata.cgi**", nullptr, false, NOT_BUILT(objdetectiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**modata.cgi**", nullptr, nullptr, false, NOT_BUILT(motiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**ipfilter.cgi**", nullptr, "text/html", true, ipfilter_cgi_in, ipfilter_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**toserver.cgi**", "**transmit.cgi**", nullptr, false, NOT_BUILT(transmit_cgi_in), nullptr, nullptr, 0, 0},
-    {"**ctrlserveraudioout.cgi**", nullptr, nullptr, false, NOT_BUILT(ctrlserveraudioout_cgi_in), nullptr, nullptr, 0, 0},
+    {"**toserver.cgi**", "**transmit.cgi**", nullptr, false, transmit_cgi_in, nullptr, nullptr, 0, 0},
+    {"**ctrlserveraudioout.cgi**", nullptr, nullptr, false, ctrlserveraudioout_cgi_in, nullptr, nullptr, 0, 0},
     // Reflashes the PTZ device: the super user's, not the PTZ right of the rows around it.
     {"**ptzupdate.cgi**", nullptr, "text/plain", true, ptzupdate_cgi_in, ptzupdate_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**ptzadmin.cgi**", nullptr, "text/plain", true, ptzadmin_cgi_in, ptzadmin_cgi_out, do_auth, ACCESS_PTZ, 0},

@@ -7,6 +7,7 @@
 #include "host/simulated_camera.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "sim/audio_daemon.h"
 #include "sim/camera_tools.h"
 #include "sim/encoder.h"
 #include "sim/streaming_daemon.h"
@@ -70,12 +71,15 @@ int main(int argc, char **argv)
         return fail("platform start failed: " + error, 1);
     SimStreamingDaemon streaming_daemon;
     SimCameraTools camera_tools;
+    SimAudioDaemon audio_daemon;
     if (opt.simulate) {
         script_reply_files();  // before the built-in answers, so a test's reply wins
         script_simulated_camera(CAMCGI_SOURCE_DIR "/sim");
         provide_firmware_test_key(CAMCGI_SOURCE_DIR "/sim");
         camera_tools.start();
         if (!streaming_daemon.start(&error))
+            fprintf(stderr, "camcgi-host: warning: %s\n", error.c_str());
+        if (!audio_daemon.start(&error))
             fprintf(stderr, "camcgi-host: warning: %s\n", error.c_str());
         if (!sim_encoder_start(&error)) {
             camera_tools.stop();
@@ -132,6 +136,7 @@ int main(int argc, char **argv)
     stop_simulated_pipes();
     sim_encoder_stop();
     cgi_lib_uninit();
+    audio_daemon.stop();
     camera_tools.stop();
     streaming_daemon.stop();
     platform_stop();

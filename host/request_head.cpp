@@ -242,8 +242,20 @@ bool reads_a_line_after_head(const RequestHead &head)
     return path.ends_with("ConfigMng");
 }
 
+bool is_talkback_upload(const RequestHead &head)
+{
+    std::string_view path = std::string_view(head.target).substr(0, head.target.find('?'));
+    path.remove_prefix(path.starts_with('/') ? 1 : 0);
+    for (const char *name : {"toserver.cgi", "transmit.cgi", "toserverd.cgi", "ctrlserveraudioout.cgi"})
+        if (path.find(name) != std::string_view::npos)
+            return true;
+    return path.starts_with("dev/speaker.cgi") || path.starts_with("dev/speaker2.cgi");
+}
+
 bool request_gathered(const RequestHead &head, std::string_view after_head, bool peer_done)
 {
+    if (is_talkback_upload(head))
+        return true;  // its audio is read as it comes, by the playback thread
     if (peer_done)
         return true;  // the peer will send nothing more: the library meets the end at once
     if (reads_a_line_after_head(head))

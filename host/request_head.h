@@ -49,7 +49,10 @@ bool request_wants_keep_alive(const RequestHead &head);
 
 // ConfigMng reads one line after its head, whatever its Content-Length says.
 bool reads_a_line_after_head(const RequestHead &head);
+// Talk-back uploads: their body is audio that the library's playback thread reads as it comes.
+bool is_talkback_upload(const RequestHead &head);
 // Whether the bytes after a head hold all the library will read of the request at once: the
 // body up to its Content-Length (at most kGatherMax), or ConfigMng's one line (ended by "\n"
-// or kConfigMngLineMax bytes long); peer_done when the peer has stopped sending.
+// or kConfigMngLineMax bytes long), nothing for a talk-back upload; peer_done when the peer has
+// stopped sending.
 bool request_gathered(const RequestHead &head, std::string_view after_head, bool peer_done);

@@ -14,7 +14,6 @@ set(sources
   record_files.cpp
   schedule_time.cpp
   sensor_cgis.cpp
-  stand_ins.cpp
   stream_entries.cpp
   stream_handoff.cpp
   validators.cpp

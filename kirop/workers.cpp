@@ -1,7 +1,6 @@
 #include "kirop/workers.h"
 
 #include "core/dispatch_second.h"
-#include "kirop/stand_ins.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
 #include "platform/no_sigpipe.h"
@@ -15,6 +14,7 @@
 #include "storage/media_paths.h"
 #include "storage/sd_control.h"
 #include "streams/snapshot_socket.h"
+#include "streams/talkback.h"
 
 #include <cerrno>
 #include <chrono>

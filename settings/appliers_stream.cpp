@@ -15,6 +15,7 @@
 #include "settings/pipe_commands.h"
 #include "settings/pipeline.h"
 #include "settings/profile_keys.h"
+#include "streams/talkback.h"
 
 #include <cstdio>
 #include <cstdlib>

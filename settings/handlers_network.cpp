@@ -17,6 +17,7 @@
 #include "settings/param_validators.h"
 #include "settings/pipe_commands.h"
 #include "settings/stand_ins.h"
+#include "streams/talkback.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -19,6 +19,7 @@
 #include "settings/profile_rules.h"
 #include "settings/stream_handoff.h"
 #include "streams/still_image.h"
+#include "streams/talkback.h"
 
 #include <algorithm>
 #include <cstdio>

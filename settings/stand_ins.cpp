@@ -16,22 +16,12 @@ CallRecorder &calls()
     return *r;
 }
 
-void not_built(const char *name)
+[[maybe_unused]] void not_built(const char *name)
 {
     fprintf(stderr, "Debug: %s is not built yet\n", name);
     calls().add(name);
 }
 }  // namespace
-
-extern "C" {
-
-int stop_all_audio_tunnel(void)
-{
-    not_built("stop_all_audio_tunnel");
-    return 0;
-}
-
-}  // extern "C"
 
 std::vector<std::string> settings_stand_in_calls()
 {

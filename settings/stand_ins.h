@@ -8,11 +8,6 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-// Talk-back audio: ends every talk-back connection.
-int stop_all_audio_tunnel(void);
-}
-
 // The stand-ins called so far, in order, for tests of their callers.
 namespace camcgi {
 std::vector<std::string> settings_stand_in_calls();

@@ -1,6 +1,10 @@
 # Sources of streams/, one a line in alphabetical order.
 set(sources
+  audio_decoder.cpp
+  audio_mix_queue.cpp
   event_data.cpp
+  g711.cpp
+  g726.cpp
   jpeg_source.cpp
   live_cgis.cpp
   mpool.cpp
@@ -11,6 +15,8 @@ set(sources
   still_image.cpp
   still_jpeg.cpp
   stream_conn.cpp
+  talkback.cpp
+  talkback_cgis.cpp
   venc_info.cpp
   viewer_counts.cpp
 )

@@ -49,7 +49,6 @@ TEST(MarkedRows, ListsWhatIsNotBuiltAndFailsWhenAMarkedFunctionIsDefined)
         for (const std::string &f : defined_functions(object))
             if (f.rfind("_Z", 0) != 0)  // not the file's own helpers
                 stand_ins[f] = object.substr(object.rfind('/', object.rfind('/') - 1) + 1);
-    EXPECT_FALSE(stand_ins.empty()) << "nm listed no stand-in in " << CAMCGI_STAND_IN_OBJECTS;
 
     std::map<std::string, size_t> per_table;
     std::cout << "Rows whose function is not built yet (table, row, function):\n";

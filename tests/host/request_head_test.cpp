@@ -222,6 +222,15 @@ TEST(RequestHead, WhatIsGatheredBeforeTheRequestIsHandedOn)
         {"GET /ConfigMng HTTP/1.1\r\n\r\n", "", true, true},
         {"POST /ConfigMng HTTP/1.1\r\nContent-Length: 2\r\n\r\n", "ab", false, false},
         {"GET /ConfigMngX HTTP/1.1\r\n\r\n", "", false, true},
+        // Talk-back uploads go on after their head: their body is audio, read as it comes.
+        {"POST /transmit.cgi HTTP/1.1\r\nContent-Length: 99999\r\n\r\n", "", false, true},
+        {"POST /cgi-bin/toserver.cgi HTTP/1.1\r\nContent-Length: 99999\r\n\r\n", "", false, true},
+        {"POST /toserverd.cgi?x=1 HTTP/1.1\r\nContent-Length: 99999\r\n\r\n", "", false, true},
+        {"POST /ctrlserveraudioout.cgi HTTP/1.1\r\nContent-Length: 9\r\n\r\n", "", false, true},
+        {"POST /dev/speaker.cgi HTTP/1.1\r\nContent-Length: 99999\r\n\r\n", "ab", false, true},
+        {"POST /dev/speaker2.cgi HTTP/1.1\r\nContent-Length: 99999\r\n\r\n", "", false, true},
+        {"POST /config/speaker.cgi HTTP/1.1\r\nContent-Length: 5\r\n\r\n", "", false, false},
+        {"POST /playwav.cgi HTTP/1.1\r\nContent-Length: 5\r\n\r\n", "", false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.head) + c.after.substr(0, 40));

@@ -278,11 +278,11 @@ TEST_F(ThreadsKiropStreams, SpeakerPassesTheUploadOnAfterItsFourBytes)
         std::string request = "POST " + client_->signed_path(path) + " HTTP/1.1\r\nHost: camera\r\n" +
                               uid_cookie_line(client_->session()) +
                               "Content-Type: audio/QRAS\r\nContent-Length: 1000000\r\n\r\n" + body;
+        size_t before = log("playback.pcm").size();
         ASSERT_TRUE(c.send(request));
-        EXPECT_TRUE(c.wait_closed(12000)) << "the stand-in refuses: the worker closes";
+        // The talk-back path takes the rest of the body: it reaches the simulated speaker.
+        EXPECT_TRUE(wait_until([&] { return log("playback.pcm").size() > before; }, std::chrono::seconds(10)));
     }
-    EXPECT_EQ(log("stand_ins.log"), "audio_set_encode_type 5\nhandle_audio_over_http_tunnel_request audio/QRAS\n"
-                                    "audio_set_encode_type 5\nhandle_audio_over_http_tunnel_request audio/QRAS\n");
 }
 
 TEST_F(ThreadsKiropStreams, TextCgisAnswerTheirLinesAnd404s)

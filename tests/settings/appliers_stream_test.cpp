@@ -5,6 +5,7 @@
 #include "platform/nvram.h"
 #include "settings/pipeline.h"
 #include "tests/settings/handler_fixture.h"
+#include "tests/streams/held_upload.h"
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -15,7 +16,6 @@
 
 namespace {
 
-using camcgi::settings_stand_in_calls;
 using camcgi::settings_stand_in_clear;
 
 using Settings = std::map<std::string, std::string>;
@@ -133,37 +133,43 @@ TEST_F(StreamAppliers, AudioActsAtOnce)
         const char *name;
         Settings settings;
         const char *key, *value;
-        Lines commands, messages, stream_calls;
+        Lines commands, messages;
+        bool ends_talkback;
         const char *gpio;
     } cases[] = {
-        {"output gain", {}, "AudioSource.A0.OutputGain", "-20", {"mixer2 -v -20 &"}, {}, {}, ""},
+        {"output gain", {}, "AudioSource.A0.OutputGain", "-20", {"mixer2 -v -20 &"}, {}, false, ""},
         {"output gain on MPEG4 hardware", {{"Properties.Hardware.Version", "MPEG4"}}, "AudioSource.A0.OutputGain", "30",
-         {"mixer2 -v 100 &"}, {}, {}, ""},
-        {"mute while moving", {}, "AudioSource.A0.MuteOnPT", "yes", {}, {"CameraSendMsg 60 0 0 0 0 0 0"}, {}, ""},
+         {"mixer2 -v 100 &"}, {}, false, ""},
+        {"mute while moving", {}, "AudioSource.A0.MuteOnPT", "yes", {}, {"CameraSendMsg 60 0 0 0 0 0 0"}, false, ""},
         {"sound while moving", {{"AudioSource.A0.MuteOnPT", "yes"}}, "AudioSource.A0.MuteOnPT", "no", {},
-         {"CameraSendMsg 61 0 0 0 0 0 0"}, {}, ""},
-        {"talk-back ends with the get mode", {}, "Audio.DuplexMode", "get", {}, {}, {"stop_all_audio_tunnel"}, ""},
-        {"full duplex ends nothing", {}, "Audio.DuplexMode", "full", {}, {}, {}, ""},
-        {"encoding ends the talk-back", {}, "AudioSource.A0.AudioEncoding", "aac", {}, {}, {"stop_all_audio_tunnel"}, ""},
+         {"CameraSendMsg 61 0 0 0 0 0 0"}, false, ""},
+        {"talk-back ends with the get mode", {}, "Audio.DuplexMode", "get", {}, {}, true, ""},
+        {"full duplex ends nothing", {}, "Audio.DuplexMode", "full", {}, {}, false, ""},
+        {"encoding ends the talk-back", {}, "AudioSource.A0.AudioEncoding", "aac", {}, {}, true, ""},
         {"audio off ends the talk-back and the line out",
          {{"Audio.A0.Enabled", "yes"}, {"Audio.A0.OutputEnable", "no"}, {"Properties.Audio.LineOut", "yes"},
           {"Properties.Audio.LineOutControl", "yes"}},
-         "Audio.A0.Enabled", "no", {}, {}, {"stop_all_audio_tunnel"}, "AudioOut Disabled\n"},
+         "Audio.A0.Enabled", "no", {}, {}, true, "AudioOut Disabled\n"},
         {"audio on with the line out meant on",
          {{"Audio.A0.OutputEnable", "yes"}, {"Properties.Audio.LineOut", "yes"}, {"Properties.Audio.LineOutControl", "yes"}},
-         "Audio.A0.Enabled", "yes", {}, {}, {}, "AudioOut Enabled\n"},
+         "Audio.A0.Enabled", "yes", {}, {}, false, "AudioOut Enabled\n"},
         {"no line-out control", {{"Audio.A0.OutputEnable", "yes"}, {"Properties.Audio.LineOut", "yes"}}, "Audio.A0.Enabled",
-         "yes", {}, {}, {}, ""},
+         "yes", {}, {}, false, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         next_case(c.settings);
-        settings_stand_in_clear();
         open_pipe("/tmp/gpio_ctrl");
+        HeldUpload upload;
+        ASSERT_TRUE(upload.held());
+        sim_clear_recorded();
         param_nvram_set(c.key, c.value);
         EXPECT_EQ(sim_recorded_commands(), c.commands);
         EXPECT_EQ(message_recorded_calls(), c.messages);
-        EXPECT_EQ(settings_stand_in_calls(), c.stream_calls);
+        if (c.ends_talkback)
+            EXPECT_TRUE(upload.ends());
+        else
+            EXPECT_FALSE(upload.ended());
         EXPECT_EQ(pipe_text("/tmp/gpio_ctrl"), c.gpio);
     }
 }

@@ -1,6 +1,7 @@
 // The stream, audio and recording change handlers on a simulated camera, with the daemons'
 // pipes and the streaming daemon's socket played by readers of the test.
 #include "settings/stand_ins.h"
+#include "tests/streams/held_upload.h"
 #include "platform/profile_library.h"
 #include "settings/stream_handoff.h"
 #include "tests/settings/handler_fixture.h"
@@ -202,8 +203,10 @@ TEST_F(StreamHandlers, SpookRestartRepairsByCapability)
 
     // Full duplex audio with a line out: the talk-back ends before the daemon restarts.
     next(with(kCamera, {{"Properties.Audio.Audio", "yes"}, {"Properties.Audio.LineOut", "yes"}, {"Audio.DuplexMode", "full"}}));
+    HeldUpload upload;
+    ASSERT_TRUE(upload.held());
     run_tags({"[SPOOK_RESTART]"});
-    EXPECT_EQ(settings_stand_in_calls(), Lines{"stop_all_audio_tunnel"});
+    EXPECT_TRUE(upload.ends());
 }
 
 TEST_F(StreamHandlers, DefaultStreamFollowsTheChangedSide)
