@@ -188,7 +188,7 @@ extern "C" int g_F_n_UserModCGIIn(const char *method, const char *url, httpd_fd 
     const char *group = get_cgi("group");
     if (!name)
         return refuse_user_mod(conn);
-    std::string super = nvram_safe_get("user.superusername");
+    std::string super = super_user_name();
     if (same_nocase(name, super.c_str())) {
         if ((group && !same_nocase(group, "admin")) || (newname && super != newname))
             return refuse_user_mod(conn);
@@ -212,7 +212,7 @@ extern "C" void g_S_UserModCGIOut(const char * /*path*/, httpd_fd *conn)
     AccountLists l = AccountLists::read();
     const char *name = get_cgi("name");
     const char *newname = get_cgi("newname");
-    std::string super = nvram_safe_get("user.superusername");
+    std::string super = super_user_name();
     std::string target = get_cgi("group") ? get_cgi("group") : name && super == name ? "admin" : "guest";
     std::string password = deciphered(conn);
     std::string reply_name;
