@@ -148,3 +148,107 @@ TEST(KiropVideoTypeLimit, AtFifteenFramesASecondOnlyTwoProfiles)
     EXPECT_EQ(cam.stored("Image.I0.Appearance2.Enabled"), "no");
 }
 }  // namespace
+
+namespace {
+// Profile 1 H264 1920x1080 with a window, profile 2 MJPEG, on a 16:9 camera.
+std::vector<std::string> video_profiles()
+{
+    return sets({"ImageSource.I0.Video.AspectRatio=16:9",
+                 "Image.I0.Appearance1.SupportResolution=1920x1080,1280x720,640x480,640x360",
+                 "Image.I0.Appearance1.SupportROI=yes", "Image.I0.Appearance1.DefaultResolution=1920x1080",
+                 "Image.I0.Appearance1.SupportFormat=h264,mjpeg", "Image.I0.Appearance2.SupportFormat=mjpeg",
+                 "Image.I0.RateControl1.TargetBitrate=300", "Image.I0.RateControl1.MaxTargetBitrate=2048",
+                 "Image.I0.RateControl1.BraskMinTargetBitrate=1024", "Image.I0.Stream2.FPS=60"});
+}
+
+class KiropVideo : public testing::Test {
+protected:
+    KiropVideo() : cam(video_profiles()) {}
+    void SetUp() override { ASSERT_TRUE(cam.ready()) << cam.error(); }
+    KiropLines video(const std::string &query) { return kirop_lines(cam.body("/config/video.cgi?" + query)); }
+    KiropCamera cam;
+};
+
+TEST_F(KiropVideo, StreamSizeAndWindowFollowTheAspectRatioAndEachOther)
+{
+    KiropLines r = video("profileid=1");
+    EXPECT_THAT(r.keys(), ElementsAre("vprofileformat", "profileid", "resolution", "viewwindow", "bitrate", "codec",
+                                      "goplength", "qualitymode", "framerate", "quality", "maxbitrate", "minbitrate"));
+    EXPECT_EQ(r.value("bitrate"), "256") << "a stored 300 rounded down to the list";
+    struct Case {
+        const char *what, *query, *stream, *window, *type;
+    } cases[] = {
+        {"4:3 on a 16:9 camera", "resolution=640x480", "1920x1080", "1920x1080", "Normal"},
+        {"not a whole supported item", "resolution=640x36", "1920x1080", "1920x1080", "Normal"},
+        {"a window", "viewwindow=640x360", "1920x1080", "640x360", "ROI"},
+        {"a window larger than the stream", "resolution=1280x720&viewwindow=1920x1080", "1280x720", "640x360", "ROI"},
+        {"the stored window shrunk to a new stream", "resolution=640x360&viewwindow=1280x720", "640x360", "640x360",
+         "Normal"},
+        {"the window follows the stream", "resolution=1280x720", "1280x720", "1280x720", "Normal"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        r = video(std::string("profileid=1&") + c.query);
+        EXPECT_EQ(r.value("resolution"), c.stream);
+        EXPECT_EQ(r.value("viewwindow"), c.window);
+        EXPECT_EQ(cam.stored("Image.I0.Appearance1.Type"), c.type);
+    }
+    EXPECT_EQ(cam.stored("Image.I0.Appearance1.Position"), "0x0");
+}
+
+TEST_F(KiropVideo, CodecRateControlBitRatesFrameRateAndQuality)
+{
+    KiropLines r = video("profileid=1&codec=mjpeg&goplength=60&bitrate=300&maxbitrate=512&quality=good");
+    EXPECT_EQ(r.value("codec"), "MJPEG");
+    EXPECT_EQ(r.value("qualitymode"), "Fixquality");
+    EXPECT_EQ(r.value("goplength"), "60");
+    EXPECT_EQ(r.value("bitrate"), "256") << "300 is not in the list";
+    EXPECT_EQ(r.value("maxbitrate"), "2048") << "the minimum must stay below the maximum";
+    EXPECT_EQ(r.value("minbitrate"), "1024");
+    EXPECT_EQ(r.value("quality"), "Good");
+    r = video("profileid=1&codec=H265&goplength=121&qualitymode=CBR&bitrate=4096&maxbitrate=8192&minbitrate=128");
+    EXPECT_EQ(r.value("codec"), "MJPEG") << "not supported";
+    EXPECT_EQ(r.value("goplength"), "60");
+    EXPECT_EQ(r.value("qualitymode"), "Fixquality") << "never CBR for MJPEG";
+    EXPECT_EQ(r.value("bitrate"), "4096");
+    EXPECT_EQ(r.value("maxbitrate"), "8192");
+    EXPECT_EQ(r.value("minbitrate"), "128");
+    r = video("profileid=1&codec=h264&qualitymode=cvbr&quality=Excellent");
+    EXPECT_EQ(r.value("qualitymode"), "CVBR");
+    EXPECT_EQ(cam.stored("Image.I0.RateControl1.Mode"), "EVBR");
+    EXPECT_EQ(r.value("quality"), "Excellent");
+
+    EXPECT_EQ(video("profileid=2&framerate=31").value("framerate"), "30") << "60 lowered to the fastest profile's";
+    EXPECT_EQ(video("profileid=2&framerate=12").value("framerate"), "12");
+    EXPECT_EQ(video("profileid=2").value("minbitrate"), "64") << "an empty minimum is stored as the first";
+    EXPECT_EQ(cam.stored("Image.I0.RateControl2.BraskMinTargetBitrate"), "64");
+    for (const char *id : {"0", "3", "x", ""}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(cam.body(std::string("/config/video.cgi?profileid=") + id), "<status 404>");
+    }
+    EXPECT_EQ(cam.body("/config/video.cgi"), "<status 404>");
+}
+
+TEST(KiropStreamAuth, TheFourCasesAndTheDispatchersLevels)
+{
+    KiropCamera cam(sets({"System.MStreamMode=anonymous", "System.Snapshot=anonymous"}));
+    ASSERT_TRUE(cam.ready()) << cam.error();
+    auto auth = [&](const std::string &q) { return cam.body("/config/stream_auth.cgi?" + q); };
+    EXPECT_EQ(auth("snapshoturl=on"), "livevideo=off\r\nsnapshoturl=off\r\n\n\r\n") << "live video is anonymous";
+    EXPECT_EQ(auth("livevideo=on&snapshoturl=off"), "livevideo=on\r\nsnapshoturl=off\r\n\n\r\n");
+    std::optional<HttpResponse> viewer = cam.viewer().get("/video/mjpg.cgi");
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->body, "resultcode=unauthorized\r\n\n\r\n") << "live video needs an administrator";
+    EXPECT_EQ(auth("snapshoturl=ON"), "livevideo=on\r\nsnapshoturl=on\r\n\n\r\n");
+    EXPECT_EQ(cam.stored("System.Snapshot"), "password");
+    viewer = cam.viewer().get("/image/jpeg.cgi");
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->body, "resultcode=unauthorized\r\n\n\r\n");
+    EXPECT_EQ(auth("livevideo=off&snapshoturl=on"), "livevideo=off\r\nsnapshoturl=off\r\n\n\r\n");
+    EXPECT_EQ(cam.stored("System.MStreamMode"), "anonymous");
+    EXPECT_EQ(cam.stored("System.Snapshot"), "anonymous");
+    viewer = cam.viewer().get("/image/jpeg.cgi");
+    ASSERT_TRUE(viewer);
+    EXPECT_NE(viewer->body.substr(0, 12), "resultcode=u") << "anyone may take a snapshot now";
+}
+}  // namespace
