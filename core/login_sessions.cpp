@@ -563,4 +563,23 @@ void delete_all_sessions()
         remove_timer(timer);
     }
 }
+
+void end_account_sessions(const char *user_name)
+{
+    if (!user_name || !*user_name)
+        return;
+    while (true) {
+        void *timer = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(vg_tUserListMutex);
+            UserSession *s = vg_tUserList;
+            while (s && std::strcmp(s->user_name, user_name) != 0)
+                s = s->next;
+            if (!s)
+                return;
+            timer = unlink_and_free_locked(s);
+        }
+        remove_timer(timer);
+    }
+}
 }  // namespace camcgi

@@ -16,6 +16,7 @@
 #include "core/table_fill.h"
 #include "kirop/access_list_cgis.h"
 #include "kirop/audio_cgis.h"
+#include "kirop/datetime_cgi.h"
 #include "kirop/detection_cgis.h"
 #include "kirop/info_cgis.h"
 #include "kirop/io_cgis.h"
@@ -25,7 +26,11 @@
 #include "kirop/network_cgis.h"
 #include "kirop/notify_entries.h"
 #include "kirop/sensor_cgis.h"
+#include "kirop/stream_auth_cgi.h"
 #include "kirop/stream_entries.h"
+#include "kirop/stream_info_cgis.h"
+#include "kirop/user_cgis.h"
+#include "kirop/video_cgi.h"
 #include "settings/account_cgis.h"
 #include "settings/backup_restore.h"
 #include "settings/certificates.h"
@@ -191,16 +196,16 @@ const MimeRowData kKiropRows[] = {
     {"common/info.cgi**", nullptr, "text/plain", true, g_F_n_InfoCGIIn, g_S_InfoCGIOut, nullptr, 0, 0},
     {"users/verify.cgi**", nullptr, "text/plain", true, g_F_n_VerifyCGIIn, g_S_VerifyCGIOut, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
     {"config/camera_info.cgi**", nullptr, "text/plain", true, g_F_n_CameraInfoCGIIn, g_S_CameraInfoCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/datetime.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DateTimeCGIIn), NOT_BUILT(g_S_DateTimeCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/datetime.cgi**", nullptr, "text/plain", true, g_F_n_DateTimeCGIIn, g_S_DateTimeCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"users/capability.cgi**", nullptr, "text/plain", true, g_F_n_CapabilityCGIIn, g_S_CapabilityCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/user_list.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_UserListCGIIn), NOT_BUILT(g_S_UserListCGIOut), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
-    {"config/user_mod.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_UserModCGIIn), NOT_BUILT(g_S_UserModCGIOut), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
-    {"config/user_del.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_UserDelCGIIn), NOT_BUILT(g_S_UserDelCGIOut), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
-    {"config/group_list.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_GroupListCGIIn), NOT_BUILT(g_S_GroupListCGIOut), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
-    {"config/stream_info.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_StreamInfoCGIIn), NOT_BUILT(g_S_StreamInfoCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"users/stream_info.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_StreamInfoCGIIn), NOT_BUILT(g_S_StreamInfoCGIOut), g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
-    {"config/video_type.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_VideoTypeCGIIn), NOT_BUILT(g_S_VideoTypeCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/video.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_VideoCGIIn), NOT_BUILT(g_S_VideoCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/user_list.cgi**", nullptr, "text/plain", true, g_F_n_UserListCGIIn, g_S_UserListCGIOut, g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
+    {"config/user_mod.cgi**", nullptr, "text/plain", true, g_F_n_UserModCGIIn, g_S_UserModCGIOut, g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
+    {"config/user_del.cgi**", nullptr, "text/plain", true, g_F_n_UserDelCGIIn, g_S_UserDelCGIOut, g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
+    {"config/group_list.cgi**", nullptr, "text/plain", true, g_F_n_GroupListCGIIn, g_S_GroupListCGIOut, g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
+    {"config/stream_info.cgi**", nullptr, "text/plain", true, g_F_n_StreamInfoCGIIn, g_S_StreamInfoCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"users/stream_info.cgi**", nullptr, "text/plain", true, g_F_n_StreamInfoCGIIn, g_S_StreamInfoCGIOut, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
+    {"config/video_type.cgi**", nullptr, "text/plain", true, g_F_n_VideoTypeCGIIn, g_S_VideoTypeCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/video.cgi**", nullptr, "text/plain", true, g_F_n_VideoCGIIn, g_S_VideoCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/sensor_info.cgi**", nullptr, "text/plain", true, g_F_n_SensorInfoCGIIn, g_S_SensorInfoCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/sensor.cgi**", nullptr, "text/plain", true, g_F_n_SensorCGIIn, g_S_SensorCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/audio.cgi**", nullptr, "text/plain", true, g_F_n_AudioCGIIn, g_S_AudioCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
@@ -209,7 +214,7 @@ const MimeRowData kKiropRows[] = {
     {"config/sensor_reset.cgi**", nullptr, "text/plain", true, g_F_n_SensorResetCGIIn, g_S_SensorResetCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/irled.cgi**", nullptr, "text/plain", true, g_F_n_IRLEDCGIIn, g_S_IRLEDCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/icr.cgi**", nullptr, "text/plain", true, g_F_n_ICRCGIIn, g_S_ICRCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/stream_auth.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_StreamAuthCGIIn), NOT_BUILT(g_S_StreamAuthCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/stream_auth.cgi**", nullptr, "text/plain", true, g_F_n_StreamAuthCGIIn, g_S_StreamAuthCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/privacymask_info.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_PrivacyMaskInfoCGIIn), NOT_BUILT(g_S_PrivacyMaskInfoCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/privacymask.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_PrivacyMaskCGIIn), NOT_BUILT(g_S_PrivacyMaskCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/thermal_detection.cgi", nullptr, "text/plain", true, NOT_BUILT(g_F_n_ThermalDetectionCGIIn), NOT_BUILT(g_S_ThermalDetectionCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},

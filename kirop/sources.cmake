@@ -3,6 +3,7 @@ set(sources
   access_list_cgis.cpp
   audio_cgis.cpp
   cgi_pattern.cpp
+  datetime_cgi.cpp
   detection_cgis.cpp
   info_cgis.cpp
   io_cgis.cpp
@@ -14,8 +15,12 @@ set(sources
   record_files.cpp
   schedule_time.cpp
   sensor_cgis.cpp
+  stream_auth_cgi.cpp
   stream_entries.cpp
   stream_handoff.cpp
+  stream_info_cgis.cpp
+  user_cgis.cpp
   validators.cpp
+  video_cgi.cpp
   workers.cpp
 )

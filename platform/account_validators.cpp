@@ -55,3 +55,13 @@ extern "C" int validate_sgrp(const char *ptz)
 {
     return ptz && (ptz[0] == '\0' || std::strcmp(ptz, "ptz") == 0) ? kValid : kInvalid;
 }
+
+extern "C" int validate_brask_username(const char *name, int /*kind*/)
+{
+    return validate_user_pass(name, kValidateUserName);
+}
+
+extern "C" int validate_brask_userpass(const char *password, int /*kind*/)
+{
+    return validate_user_pass(password, kValidatePassword);
+}

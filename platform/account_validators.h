@@ -14,4 +14,8 @@ int validate_user_pass(const char *text, int kind);
 int validate_grp(const char *group);
 // The PTZ right of an account: "ptz", or empty for none.
 int validate_sgrp(const char *ptz);
+// The second flavour's checks, the same as validate_user_pass's, so both flavours take the same
+// accounts; kind is the one the caller names (1003 for a name, 1001 for a password).
+int validate_brask_username(const char *name, int kind);
+int validate_brask_userpass(const char *password, int kind);
 }

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kMostProfiles = 99;  // the profile keys carry one or two digits
+constexpr int kProfileSlots = 4;   // profiles a camera can run at once
 
 struct NamedSize {
     const char *name;
@@ -167,6 +168,10 @@ std::string joined(const std::vector<std::string> &items)
 
 extern "C" int get_max_profile(void)
 {
+    // video_type.cgi sets the count; the stored formats count only on a camera without one.
+    std::string max = nvram_safe_get("Properties.DynamicParam.MaxProfile");
+    if (max.size() == 1 && max[0] >= '1' && max[0] <= '0' + kProfileSlots)
+        return max[0] - '0';
     int n = 0;
     while (n < kMostProfiles && !profile_value("Appearance", n + 1, "Format").empty())
         ++n;

@@ -34,7 +34,8 @@ struct VideoProfileInfo {
     int profile;               // the profile number this record describes
 };
 
-// The number of consecutive profiles 1, 2, ... whose Image.I0.Appearance<n>.Format holds a codec.
+// Properties.DynamicParam.MaxProfile when it is 1 to 4; else the number of consecutive profiles
+// 1, 2, ... whose Image.I0.Appearance<n>.Format holds a codec.
 int get_max_profile(void);
 // 0 when info now describes profile index (0 for the default stream), -1 for a bad index.
 int qelt_get_profile_info(int index, VideoProfileInfo *info);

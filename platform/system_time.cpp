@@ -114,6 +114,19 @@ extern "C" int get_OccurrenceDay_of_month(int /*year*/, int /*month*/, int day)
     return day < 1 ? 0 : (day - 1) / 7 + 1;
 }
 
+extern "C" int g_F_n_GetDayFromWeek(int year, int month, int occurrence, int weekday)
+{
+    if (month < 1 || month > 12 || occurrence < 1 || occurrence > 5 || weekday < 0 || weekday > 6)
+        return 0;
+    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    int days = lengths[month - 1] + (month == 2 && leap);
+    int day = 1 + (weekday - get_week_day(year, month, 1) + 7) % 7 + 7 * (occurrence - 1);
+    while (day > days)
+        day -= 7;
+    return day;
+}
+
 extern "C" int time_to_seconds(const char *text)
 {
     if (!text)

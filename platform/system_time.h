@@ -13,6 +13,9 @@ int set_system_datetime(int year, int month, int day, int hour, int minute, int 
 int get_OccurrenceDay_of_month(int year, int month, int day);
 // The date's weekday, 0 Sunday to 6 Saturday; -1 for a month outside 1 to 12.
 int get_week_day(int year, int month, int day);
+// The day of the month of the occurrence-th (1 to 5) weekday (0 to 6) of the month (1 to 12); a
+// fifth one that the month lacks is its last one. 0 for an argument out of range.
+int g_F_n_GetDayFromWeek(int year, int month, int occurrence, int weekday);
 // "h:m:s" with an optional sign ("-1:30:00" -5400); missing parts count 0, anything else 0.
 int time_to_seconds(const char *text);
 // A zone name's offset east of UTC: "GMT+5,5" 19800, "GMT-3" -10800, and the named zones

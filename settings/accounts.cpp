@@ -127,4 +127,23 @@ int remove_user(const char *user_text)
     return CGI_DONE;
 }
 
+std::vector<AccountEntry> account_entries()
+{
+    std::vector<AccountEntry> out;
+    if (std::optional<std::vector<Account>> accounts = read_accounts())
+        for (const Account &a : *accounts)
+            out.push_back({a.field[0], a.field[1], a.field[2]});
+    return out;
+}
+
+std::vector<std::string> changed_accounts(const std::vector<AccountEntry> &before,
+                                          const std::vector<AccountEntry> &after)
+{
+    std::vector<std::string> changed;
+    for (const AccountEntry &b : before)
+        if (std::find(after.begin(), after.end(), b) == after.end())
+            changed.push_back(b.name);
+    return changed;
+}
+
 }  // namespace camcgi

@@ -3,6 +3,7 @@
 // (also when no account had the name) or 1002 refused with nothing stored.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace camcgi {
 constexpr int kMaxAccounts = 20;
@@ -19,4 +20,16 @@ int update_user(const char *user, const char *password, const char *group, const
 int add_user(const char *user, const char *password, const char *group, const char *ptzcontrol);
 // Removes every account named user; the super user stays.
 int remove_user(const char *user);
+
+// The stored accounts, each as {name, password, group}, in list order; empty when a list cannot
+// be split.
+struct AccountEntry {
+    std::string name, password, group;
+    bool operator==(const AccountEntry &) const = default;
+};
+std::vector<AccountEntry> account_entries();
+// Names of before's accounts that after lacks or holds with another password or group: the
+// accounts whose login sessions a change must end.
+std::vector<std::string> changed_accounts(const std::vector<AccountEntry> &before,
+                                          const std::vector<AccountEntry> &after);
 }  // namespace camcgi

@@ -12,6 +12,7 @@
 #include "platform/nvram.h"
 #include "platform/syslog.h"
 #include "platform/timed_io.h"
+#include "settings/accounts.h"
 #include "settings/applier_text.h"
 #include "settings/dynamic_params.h"
 #include "settings/listing_rights.h"
@@ -231,6 +232,7 @@ extern "C" void param_cgi_out(const char *path, httpd_fd *conn)
         return;
     }
     take_listing_caller_is_admin();
+    std::vector<AccountEntry> accounts_before = account_entries();
     if (same_nocase(action, "update")) {
         update_param(conn);
         update_dynamic_param(path, conn);
@@ -247,6 +249,8 @@ extern "C" void param_cgi_out(const char *path, httpd_fd *conn)
         redirect_answer(conn, redirect);
     else
         short_answer(conn);
+    for (const std::string &name : changed_accounts(accounts_before, account_entries()))
+        end_account_sessions(name.c_str());
     parameter_change_handler(nullptr);
     init_cgi(nullptr);
 }

@@ -85,6 +85,23 @@ int range_validator(void *, const char *value, const ParamSchemaRow *row, const 
     return verdict(is_int_in_range(value, lo, hi));
 }
 
+// Daylight-saving offset in minutes (0 to 180), or signed hours, minutes and seconds as the
+// Kirop date and time CGI stores it ("-1:30:00").
+bool dst_offset(std::string_view v)
+{
+    if (is_int_in_range(v, 0, 180))
+        return true;
+    if (!v.empty() && (v[0] == '+' || v[0] == '-'))
+        v.remove_prefix(1);
+    for (int part = 0; part < 3; ++part) {
+        size_t end = part < 2 ? v.find(':') : v.size();
+        if (end == std::string_view::npos || end == 0 || end > 2 || !all_digits(v.substr(0, end)))
+            return false;
+        v.remove_prefix(part < 2 ? end + 1 : end);
+    }
+    return v.empty();
+}
+
 const ValidatorRow kValidators[] = {
     {"validate_text", form_validator<is_plain_text>},
     {"validate_name", form_validator<is_list_item>},
@@ -102,6 +119,7 @@ const ValidatorRow kValidators[] = {
     {"validate_boaprotviewer", form_validator<viewer_mode>},
     {"validate_connectmode", form_validator<connect_mode>},
     {"validate_sharefolder", form_validator<is_share_folder>},
+    {"validate_dst_offset", form_validator<dst_offset>},
     {"validate_certificate_country", form_validator<is_certificate_country>},
     {"validate_certificate_field", form_validator<is_certificate_field>},
     {"validate_certificate_validity", form_validator<is_certificate_validity>},

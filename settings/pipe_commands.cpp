@@ -271,6 +271,16 @@ int send_other_pipe_line(OtherPipeLine line)
     return send_pipe_msg(row->path, row->text);
 }
 
+std::string snapshot_rec_profile_count_line(int count)
+{
+    return "updateprofilenum" + std::to_string(count) + "\n";
+}
+
+int send_snapshot_rec_profile_count(int count)
+{
+    return send_pipe_msg(kSnapshotRecPipe, snapshot_rec_profile_count_line(count).c_str());
+}
+
 std::string onvif_reconfig_line(std::span<const int> profiles)
 {
     std::string line = "reconfig|";

@@ -114,6 +114,10 @@ const char *other_pipe_path(OtherPipeLine line);
 const char *other_pipe_text(OtherPipeLine line);
 int send_other_pipe_line(OtherPipeLine line);
 
+// "updateprofilenum<count>\n" to the snapshot recorder ("/tmp/snapshot_rec"): the profiles it records.
+std::string snapshot_rec_profile_count_line(int count);
+int send_snapshot_rec_profile_count(int count);
+
 // "reconfig|1,3\n" to the ONVIF daemon: the profiles whose encoder or multicast settings changed.
 std::string onvif_reconfig_line(std::span<const int> profiles);
 int send_onvif_reconfig(std::span<const int> profiles);

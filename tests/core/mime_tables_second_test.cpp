@@ -374,6 +374,10 @@ TEST(SecondFlavourTables, LiveRowsAndRowsMarkedByTheirHandlersName)
                  "config/rtspurl.cgi**", "image/dms.cgi**"});
     live.insert({"config/notify.cgi**", "config/notify_stream.cgi**", "**notifyhtml.cgi**"});
     live.insert({"**toserverd.cgi**"});
+    live.insert({"config/datetime.cgi**", "config/user_list.cgi**", "config/user_mod.cgi**",
+                 "config/user_del.cgi**", "config/group_list.cgi**", "config/stream_info.cgi**",
+                 "users/stream_info.cgi**", "config/video_type.cgi**", "config/video.cgi**",
+                 "config/stream_auth.cgi**"});
     for (const MimeRowData &r : rows) {
         SCOPED_TRACE(r.pattern);
         EXPECT_TRUE(r.input.fn || r.input.not_built || r.output.fn || r.output.not_built) << "a row names a handler";

@@ -4,6 +4,8 @@ set(sources
   audio_cgis_test.cpp
   cgi_pattern_test.cpp
   conversions_test.cpp
+  datetime_cgi_http_test.cpp
+  datetime_tables_test.cpp
   device_cgis_http_test.cpp
   ir_cgis_http_test.cpp
   ir_cgis_test.cpp
@@ -17,6 +19,8 @@ set(sources
   sensor_cgis_test.cpp
   stream_entries_http_test.cpp
   stream_handoff_test.cpp
+  stream_info_cgis_http_test.cpp
+  user_cgis_http_test.cpp
   validators_test.cpp
   workers_test.cpp
 )
