@@ -21,6 +21,7 @@
 #include <string_view>
 #include <strings.h>
 #include <utility>
+#include <vector>
 
 using namespace camcgi;
 
@@ -512,6 +513,22 @@ extern "C" void g_S_DeleteUserViaUIDCookie(const char *uid)
         timer = unlink_and_free_locked(s);
     }
     remove_timer(timer);
+}
+
+void camcgi::end_user_sessions(const char *user_name)
+{
+    std::vector<void *> timers;
+    {
+        std::lock_guard<std::mutex> lock(vg_tUserListMutex);
+        for (UserSession *s = vg_tUserList; s && user_name;) {
+            UserSession *next = s->next;
+            if (std::strcmp(s->user_name, user_name) == 0)
+                timers.push_back(unlink_and_free_locked(s));
+            s = next;
+        }
+    }
+    for (void *timer : timers)
+        remove_timer(timer);
 }
 
 extern "C" void g_S_CleanReferer(const char *uid)

@@ -75,6 +75,8 @@ void send_session_refusal(httpd_fd *conn);
 // The context the session's timer was registered with, for tests that run the timer by hand;
 // null when uid names no session.
 void *session_timer_context(const char *uid);
+// Ends every login session of the account at once (its rights changed).
+void end_user_sessions(const char *user_name);
 // Deletes every session and its timer (library shut-down).
 void delete_all_sessions();
 }  // namespace camcgi

@@ -4,9 +4,13 @@ set(sources
   audio_cgis.cpp
   cgi_pattern.cpp
   detection_cgis.cpp
+  dptz_cgis.cpp
+  identity_cgis.cpp
   info_cgis.cpp
   io_cgis.cpp
   ir_cgis.cpp
+  lens_cgis.cpp
+  log_cgis.cpp
   login_cgis.cpp
   motion_cgi.cpp
   network_cgis.cpp
@@ -16,6 +20,7 @@ set(sources
   stand_ins.cpp
   stream_entries.cpp
   stream_handoff.cpp
+  timestamp_cgi.cpp
   validators.cpp
   workers.cpp
 )
