@@ -5,10 +5,13 @@ set(sources
   cgi_pattern_test.cpp
   conversions_test.cpp
   device_cgis_http_test.cpp
+  dptz_timestamp_test.cpp
   ir_cgis_http_test.cpp
   ir_cgis_test.cpp
   kirop_http_test.cpp
   kirop_inproc_test.cpp
+  lens_dptz_http_test.cpp
+  log_identity_http_test.cpp
   login_cgis_test.cpp
   network_cgis_http_test.cpp
   record_files_test.cpp
