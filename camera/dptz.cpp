@@ -106,25 +106,7 @@ bool start_worker(Kind kind, int profile, int speed)
     return true;
 }
 
-// The profile's window and the travel it has inside the sensor's picture.
-struct Window {
-    int width = 0, height = 0, x = 0, y = 0;
-    int max_height = 0;
-    int64_t limit = 0;  // horizontal limit L: x stays within 0 .. L - width
-
-    explicit Window(int profile)
-    {
-        g_S_ParseResolutionByProfile(profile, &width, &height);
-        g_S_ParsePosition(profile, &x, &y);
-        max_height = vg_tMaxResolution.height;
-        if (usable())
-            limit = int64_t{width} * max_height / height;
-    }
-    // A window without a height, or one higher than the picture, has nowhere to go.
-    bool usable() const { return height > 0 && max_height >= height; }
-    int max_x() const { return static_cast<int>(std::max<int64_t>(limit - width, 0)); }
-    int max_y() const { return max_height - height; }
-};
+using Window = DptzWindow;
 
 int64_t step_period_us(int speed)
 {
@@ -143,7 +125,7 @@ public:
         profile_ = arg->profile;
         generation_ = arg->generation;
         period_us_ = step_period_us(arg->speed);
-        window_.emplace(profile_);
+        window_.emplace(DptzWindow::of_profile(profile_));
         if (!window_->usable())
             give_up();
     }
@@ -264,6 +246,31 @@ std::string position_text(int x, int y)
 }
 
 }  // namespace
+
+DptzWindow::DptzWindow(int w, int h, int px, int py, int picture_height)
+    : width(w), height(h), x(px), y(py), max_height(picture_height)
+{
+    if (usable())
+        limit = int64_t{width} * max_height / height;
+}
+
+DptzWindow DptzWindow::of_profile(int profile)
+{
+    int w = 0, h = 0, px = 0, py = 0;
+    g_S_ParseResolutionByProfile(profile, &w, &h);
+    g_S_ParsePosition(profile, &px, &py);
+    return DptzWindow(w, h, px, py, vg_tMaxResolution.height);
+}
+
+int DptzWindow::max_x() const
+{
+    return static_cast<int>(std::clamp<int64_t>(limit - width, 0, INT_MAX));
+}
+
+int DptzWindow::max_y() const
+{
+    return std::max(max_height - height, 0);
+}
 
 DptzPresetPos DptzPresetPos::parse(const std::string &value)
 {

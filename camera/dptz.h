@@ -4,6 +4,7 @@
 #pragma once
 #include "camcgi/export.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,22 @@ struct DptzTourList {
     std::vector<std::string> stops;
     static DptzTourList read(int profile);  // empty for an empty or unsplittable list
     std::string text() const;
+};
+
+// A profile's window (size, top-left corner) and the travel it has inside the sensor's largest
+// picture of height max_height: x stays within 0 .. limit - width, y within 0 .. max_height -
+// height. Arithmetic in 64 bits; limit is 0 for a window without a height.
+struct DptzWindow {
+    int width = 0, height = 0, x = 0, y = 0;
+    int max_height = 0;
+    int64_t limit = 0;  // horizontal limit: max_height * width / height
+
+    DptzWindow(int width, int height, int x, int y, int max_height);
+    static DptzWindow of_profile(int profile);  // the stored size and position of the profile
+    // A window without a height, or one higher than the picture, has nowhere to go.
+    bool usable() const { return height > 0 && max_height >= height; }
+    int max_x() const;
+    int max_y() const;
 };
 
 // Starts the tour (speed 5), respectively the auto-pan, of profile unless its bit is set: fills

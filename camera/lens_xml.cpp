@@ -27,7 +27,6 @@ namespace camcgi {
 namespace {
 
 constexpr int kReplyTimeoutMs = 4000;
-constexpr int kRefreshWaitMs = 300;  // the motor controller's time to store a refreshed position
 constexpr char kXmlHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root>";
 constexpr char kOk[] = "ok";
 constexpr char kInvalidParameter[] = "invalidParameter";
@@ -93,9 +92,7 @@ public:
     // The axis position once the controller has stored it after the refresh command.
     int refreshed(const Axis &axis) const
     {
-        link_.send(axis.refresh_code);
-        sleep_ms(kRefreshWaitMs);
-        return stored_int(axis.position_key);
+        return ptz_refreshed_position(link_, axis.refresh_code, axis.position_key);
     }
 
 private:

@@ -3,6 +3,7 @@
 
 #include "core/template_engine.h"
 #include "core/token_parsing.h"
+#include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/nvram.h"
 #include "platform/syslog.h"
@@ -365,6 +366,14 @@ int ptz_lens_continuous(MotorLink link, LensAxis axis, const char *value)
     return link.send(v > 0 ? codes.continuous_positive : codes.continuous_negative, clamp_int(magnitude(v)));
 }
 
+int ptz_refreshed_position(MotorLink link, int refresh_code, const char *position_key)
+{
+    constexpr int kRefreshWaitMs = 300;  // the motor controller's time to store a refreshed position
+    link.send(refresh_code);
+    sleep_ms(kRefreshWaitMs);
+    return ptz_number(nvram_safe_get("%s", position_key).c_str());
+}
+
 int ptz_on_off(MotorLink link, int code, const char *word)
 {
     if (same_nocase(word, "on"))
@@ -514,11 +523,15 @@ int ptz_go_riris(const char *value, const char *speed)
 
 int ptz_go_continuouszoommove(const char *value)
 {
+    if (!value)
+        return -1;  // no speed: nothing to send, not even a stop
     return ptz_lens_continuous(older_lens_link(), LensAxis::zoom, value);
 }
 
 int ptz_go_continuousfocusmove(const char *value)
 {
+    if (!value)
+        return -1;  // no speed: nothing to send, not even a stop
     return ptz_lens_continuous(older_lens_link(), LensAxis::focus, value);
 }
 

@@ -146,6 +146,9 @@ int ptz_continuous_pan_tilt(MotorLink link, const char *speeds, int rotation);
 enum class LensAxis { zoom, focus, iris };
 int ptz_lens_step(MotorLink link, LensAxis axis, const char *value, int speed);
 int ptz_lens_continuous(MotorLink link, LensAxis axis, const char *value);
+// Sends the refresh code and reads the position key once the motor controller has had its time
+// to store the refreshed position there.
+int ptz_refreshed_position(MotorLink link, int refresh_code, const char *position_key);
 // "on" sends a1 1, "off" a1 0 (any case); other words nothing.
 int ptz_on_off(MotorLink link, int code, const char *word);
 int ptz_start_autopan(MotorLink link, int on, int duration, int a1);

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <strings.h>
 #include <utility>
+#include <vector>
 
 using namespace camcgi;
 

@@ -77,7 +77,7 @@ void send_session_refusal(httpd_fd *conn);
 void *session_timer_context(const char *uid);
 // Deletes every session and its timer (library shut-down).
 void delete_all_sessions();
-// Deletes every session of the account user_name: its name, group or password changed, or it
-// was deleted. Run after the reply is built, since the caller's own key may go with it.
+// Deletes every session of the account user_name: its name, group, password or rights changed,
+// or it was deleted. Run after the reply is built, since the caller's own key may go with it.
 void end_account_sessions(const char *user_name);
 }  // namespace camcgi

@@ -18,9 +18,13 @@
 #include "kirop/audio_cgis.h"
 #include "kirop/datetime_cgi.h"
 #include "kirop/detection_cgis.h"
+#include "kirop/dptz_cgis.h"
+#include "kirop/identity_cgis.h"
 #include "kirop/info_cgis.h"
 #include "kirop/io_cgis.h"
 #include "kirop/ir_cgis.h"
+#include "kirop/lens_cgis.h"
+#include "kirop/log_cgis.h"
 #include "kirop/login_cgis.h"
 #include "kirop/motion_cgi.h"
 #include "kirop/network_cgis.h"
@@ -29,6 +33,7 @@
 #include "kirop/stream_auth_cgi.h"
 #include "kirop/stream_entries.h"
 #include "kirop/stream_info_cgis.h"
+#include "kirop/timestamp_cgi.h"
 #include "kirop/user_cgis.h"
 #include "kirop/video_cgi.h"
 #include "settings/account_cgis.h"
@@ -238,15 +243,15 @@ const MimeRowData kKiropRows[] = {
     {"config/firmwareupgrade.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_FirmwareUpgradeCGIIn), NOT_BUILT(g_S_FirmwareUpgradeCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/system_reboot.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SysRebootCGIIn), NOT_BUILT(g_S_SysRebootCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/system_reset.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SysResetCGIIn), NOT_BUILT(g_S_SysResetCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/timestamp.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_TimeStampCGIIn), NOT_BUILT(g_S_TimeStampCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/scheduled_reboot.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_ScheduledRebootCGIIn), NOT_BUILT(g_S_ScheduledRebootCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/timestamp.cgi**", nullptr, "text/plain", true, g_F_n_TimeStampCGIIn, g_S_TimeStampCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/scheduled_reboot.cgi**", nullptr, "text/plain", true, g_F_n_ScheduledRebootCGIIn, g_S_ScheduledRebootCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/sdcard.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SDCardCGIIn), NOT_BUILT(g_S_SDCardCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/sdcard_format.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SDCardFormatCGIIn), NOT_BUILT(g_S_SDCardFormatCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/sdcard_list.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SDCardListCGIIn), NOT_BUILT(g_S_SDCardListCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/sdcard_download.cgi**", nullptr, nullptr, true, NOT_BUILT(g_F_n_SDCardDownloadCGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/sdcard_delete.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SDCardDeleteCGIIn), NOT_BUILT(g_S_SDCardDeleteCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/syslog.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SysLogCGIIn), NOT_BUILT(g_S_SysLogCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/event_log.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_EventLogCGIIn), NOT_BUILT(g_S_EventLogCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/syslog.cgi**", nullptr, "text/plain", true, g_F_n_SysLogCGIIn, g_S_SysLogCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/event_log.cgi**", nullptr, "text/plain", true, g_F_n_EventLogCGIIn, g_S_EventLogCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"image/jpeg.cgi**", nullptr, nullptr, false, g_F_n_ImgJPEGCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
     {"image2/jpeg.cgi**", nullptr, nullptr, false, g_F_n_ImgJPEGCGIIn, nullptr, do_auth, ACCESS_VIEWER, 0},
     {"video/mjpg.cgi**", nullptr, nullptr, false, g_F_n_VideoJPEGCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
@@ -259,28 +264,28 @@ const MimeRowData kKiropRows[] = {
     {"audio/QRAS-AAC.cgi**", nullptr, nullptr, false, g_F_n_QRASAACCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
     {"audio/audio.cgi**", nullptr, nullptr, false, g_F_n_QRASCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
     {"common/dgtalkie_info.cgi**", nullptr, "text/plain", true, g_F_n_DGTTalkIEInfoCGIIn, g_S_DGTTalkIEInfoCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/ptz_info.cgi**", "ptz/ptz_info.cgi**", "text/plain", true, NOT_BUILT(g_F_n_PTZInfoCGIIn), NOT_BUILT(g_S_PTZInfoCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/ptz_pos.cgi**", "ptz/ptz_pos.cgi**", "text/plain", true, NOT_BUILT(g_F_n_PTZPosCGIIn), NOT_BUILT(g_S_PTZPosCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/ptz_move.cgi**", "ptz/ptz_move.cgi**", "text/plain", true, NOT_BUILT(g_F_n_PTZMoveCGIIn), NOT_BUILT(g_S_PTZMoveCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/ptz_move_rel.cgi**", "ptz/ptz_move_rel.cgi**", "text/plain", true, NOT_BUILT(g_F_n_PTZMoveRelCGIIn), NOT_BUILT(g_S_PTZMoveRelCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/ptz_home.cgi**", "ptz/ptz_home.cgi**", "text/plain", true, NOT_BUILT(g_F_n_PTZHomeCGIIn), NOT_BUILT(g_S_PTZHomeCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/focus_type.cgi**", "ptz/focus_type.cgi**", "text/plain", true, NOT_BUILT(g_F_n_FocusTypeCGIIn), NOT_BUILT(g_S_FocusTypeCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/manual_focus.cgi**", "ptz/manual_focus.cgi**", "text/plain", true, NOT_BUILT(g_F_n_ManualFocusCGIIn), NOT_BUILT(g_S_ManualFocusCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/ptz_privilege.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_PTZPrivilegeCGIIn), NOT_BUILT(g_S_PTZPrivilegeCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/focus_info.cgi**", "ptz/focus_info.cgi**", "text/plain", true, NOT_BUILT(g_F_n_FocusInfoCGIIn), NOT_BUILT(g_S_FocusInfoCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/focus_pos.cgi**", "ptz/focus_pos.cgi**", "text/plain", true, NOT_BUILT(g_F_n_FocusPosCGIIn), NOT_BUILT(g_S_FocusPosCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/focus_act.cgi**", "ptz/focus_act.cgi**", "text/plain", true, NOT_BUILT(g_F_n_FocusActCGIIn), NOT_BUILT(g_S_FocusActCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/ptz_direction.cgi**", "ptz/ptz_direction.cgi**", "text/plain", true, NOT_BUILT(g_F_n_PTZDirectionCGIIn), NOT_BUILT(g_S_PTZDirectionCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/ptz_info.cgi**", "ptz/ptz_info.cgi**", "text/plain", true, g_F_n_PTZInfoCGIIn, g_S_PTZInfoCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/ptz_pos.cgi**", "ptz/ptz_pos.cgi**", "text/plain", true, g_F_n_PTZPosCGIIn, g_S_PTZPosCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/ptz_move.cgi**", "ptz/ptz_move.cgi**", "text/plain", true, g_F_n_PTZMoveCGIIn, g_S_PTZMoveCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/ptz_move_rel.cgi**", "ptz/ptz_move_rel.cgi**", "text/plain", true, g_F_n_PTZMoveRelCGIIn, g_S_PTZMoveRelCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/ptz_home.cgi**", "ptz/ptz_home.cgi**", "text/plain", true, g_F_n_PTZHomeCGIIn, g_S_PTZHomeCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/focus_type.cgi**", "ptz/focus_type.cgi**", "text/plain", true, g_F_n_FocusTypeCGIIn, g_S_FocusTypeCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/manual_focus.cgi**", "ptz/manual_focus.cgi**", "text/plain", true, g_F_n_ManualFocusCGIIn, g_S_ManualFocusCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/ptz_privilege.cgi**", nullptr, "text/plain", true, g_F_n_PTZPrivilegeCGIIn, g_S_PTZPrivilegeCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},  // who may drive the lens is an administrator's choice
+    {"config/focus_info.cgi**", "ptz/focus_info.cgi**", "text/plain", true, g_F_n_FocusInfoCGIIn, g_S_FocusInfoCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/focus_pos.cgi**", "ptz/focus_pos.cgi**", "text/plain", true, g_F_n_FocusPosCGIIn, g_S_FocusPosCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/focus_act.cgi**", "ptz/focus_act.cgi**", "text/plain", true, g_F_n_FocusActCGIIn, g_S_FocusActCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/ptz_direction.cgi**", "ptz/ptz_direction.cgi**", "text/plain", true, g_F_n_PTZDirectionCGIIn, g_S_PTZDirectionCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"cgi/ptdc.cgi**", nullptr, "application/xml", true, g_F_n_QELTPTDCCGIIn, g_S_QELTPTDCCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/digital_ptz_pos.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZPosCGIIn), NOT_BUILT(g_S_DPTZPosCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/digital_ptz_preset.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZPresetCGIIn), NOT_BUILT(g_S_DPTZPresetCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/digital_ptz_move.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZMoveCGIIn), NOT_BUILT(g_S_DPTZMoveCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/digital_ptz_move_rel.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZMoveRelCGIIn), NOT_BUILT(g_S_DPTZMoveRelCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/digital_ptz_autopan.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZAutoPanCGIIn), NOT_BUILT(g_S_DPTZAutoPanCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/digital_ptz_sequence.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZTourCGIIn), NOT_BUILT(g_S_DPTZTourCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/digital_ptz_sequence_list.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZTourListCGIIn), NOT_BUILT(g_S_DPTZTourListCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/digital_ptz_preset_list.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZPresetListCGIIn), NOT_BUILT(g_S_DPTZPresetListCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
-    {"config/digital_ptz_direction.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_DPTZDirectionCGIIn), NOT_BUILT(g_S_DPTZDirectionCGIOut), g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/digital_ptz_pos.cgi**", nullptr, "text/plain", true, g_F_n_DPTZPosCGIIn, g_S_DPTZPosCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/digital_ptz_preset.cgi**", nullptr, "text/plain", true, g_F_n_DPTZPresetCGIIn, g_S_DPTZPresetCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/digital_ptz_move.cgi**", nullptr, "text/plain", true, g_F_n_DPTZMoveCGIIn, g_S_DPTZMoveCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/digital_ptz_move_rel.cgi**", nullptr, "text/plain", true, g_F_n_DPTZMoveRelCGIIn, g_S_DPTZMoveRelCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/digital_ptz_autopan.cgi**", nullptr, "text/plain", true, g_F_n_DPTZAutoPanCGIIn, g_S_DPTZAutoPanCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/digital_ptz_sequence.cgi**", nullptr, "text/plain", true, g_F_n_DPTZTourCGIIn, g_S_DPTZTourCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/digital_ptz_sequence_list.cgi**", nullptr, "text/plain", true, g_F_n_DPTZTourListCGIIn, g_S_DPTZTourListCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/digital_ptz_preset_list.cgi**", nullptr, "text/plain", true, g_F_n_DPTZPresetListCGIIn, g_S_DPTZPresetListCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
+    {"config/digital_ptz_direction.cgi**", nullptr, "text/plain", true, g_F_n_DPTZDirectionCGIIn, g_S_DPTZDirectionCGIOut, g_F_n_DoBraskAuth, ACCESS_PTZ, 0},
     {"config/notify.cgi**", "users/notify.cgi**", "text/plain", true, g_F_n_NotifyCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
     {"config/notify_stream.cgi**", "users/notify_stream.cgi**", "text/plain", true, g_F_n_NotifyStreamCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/rtspurl.cgi**", nullptr, "text/plain", true, g_F_n_RTSPURLCGIIn, g_S_RTSPURLCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
@@ -291,8 +296,8 @@ const MimeRowData kKiropRows[] = {
     {"cgi/admin/media.cgi**", nullptr, "application/json", true, NOT_BUILT(g_F_n_MediaCGIIn), NOT_BUILT(g_S_MediaCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/event_rule.cgi**", nullptr, "application/json", true, NOT_BUILT(g_F_n_EventruleCGIIn), NOT_BUILT(g_S_EventruleCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/recording.cgi**", nullptr, "application/json", true, NOT_BUILT(g_F_n_RecordingCGIIn), NOT_BUILT(g_S_RecordingCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"greece/zeus**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_GreeceZeusCGIIn), NOT_BUILT(g_F_n_GreeceZeusCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"greece/rhea**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_GreeceRheaCGIIn), NOT_BUILT(g_F_n_GreeceRheaCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"greece/zeus**", nullptr, "text/plain", true, g_F_n_GreeceZeusCGIIn, g_F_n_GreeceZeusCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"greece/rhea**", nullptr, "text/plain", true, g_F_n_GreeceRheaCGIIn, g_F_n_GreeceRheaCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"newui/css/lc_en_us.css", nullptr, "text/css", false, do_file_preprocess, do_file_with_thread, nullptr, 0, 0},
     {"newui/css/style.css", nullptr, "text/css", false, do_file_preprocess, do_file_with_thread, nullptr, 0, 0},
     {"js/jquery.js", nullptr, "text/javascript", false, do_file_preprocess, do_file_with_thread, nullptr, 0, 0},

@@ -5,9 +5,13 @@ set(sources
   cgi_pattern.cpp
   datetime_cgi.cpp
   detection_cgis.cpp
+  dptz_cgis.cpp
+  identity_cgis.cpp
   info_cgis.cpp
   io_cgis.cpp
   ir_cgis.cpp
+  lens_cgis.cpp
+  log_cgis.cpp
   login_cgis.cpp
   motion_cgi.cpp
   network_cgis.cpp
@@ -19,6 +23,7 @@ set(sources
   stream_entries.cpp
   stream_handoff.cpp
   stream_info_cgis.cpp
+  timestamp_cgi.cpp
   user_cgis.cpp
   validators.cpp
   video_cgi.cpp

@@ -100,6 +100,7 @@ const char *const kAdmin[] = {
     "config/scheduled_reboot.cgi**", "config/sdcard.cgi**", "config/sdcard_format.cgi**",
     "config/sdcard_list.cgi**", "config/sdcard_download.cgi**", "config/sdcard_delete.cgi**",
     "config/syslog.cgi**", "config/event_log.cgi**", "common/dgtalkie_info.cgi**",
+    "config/ptz_privilege.cgi**",  // an administrator's row, not the PTZ right's
     "config/notify_stream.cgi**|users/notify_stream.cgi**", "config/rtspurl.cgi**", "config/ioreconfig.cgi**",
     "config/eventsetup.cgi**", "cgi/admin/server.cgi**", "cgi/admin/media.cgi**",
     "cgi/admin/event_rule.cgi**", "cgi/admin/recording.cgi**", "greece/zeus**", "greece/rhea**",
@@ -118,7 +119,7 @@ const char *const kPtz[] = {
     "config/ptz_info.cgi**|ptz/ptz_info.cgi**", "config/ptz_pos.cgi**|ptz/ptz_pos.cgi**",
     "config/ptz_move.cgi**|ptz/ptz_move.cgi**", "config/ptz_move_rel.cgi**|ptz/ptz_move_rel.cgi**",
     "config/ptz_home.cgi**|ptz/ptz_home.cgi**", "config/focus_type.cgi**|ptz/focus_type.cgi**",
-    "config/manual_focus.cgi**|ptz/manual_focus.cgi**", "config/ptz_privilege.cgi**",
+    "config/manual_focus.cgi**|ptz/manual_focus.cgi**",
     "config/focus_info.cgi**|ptz/focus_info.cgi**", "config/focus_pos.cgi**|ptz/focus_pos.cgi**",
     "config/focus_act.cgi**|ptz/focus_act.cgi**", "config/ptz_direction.cgi**|ptz/ptz_direction.cgi**",
     "cgi/ptdc.cgi**", "config/digital_ptz_pos.cgi**", "config/digital_ptz_preset.cgi**",
@@ -378,6 +379,7 @@ TEST(SecondFlavourTables, LiveRowsAndRowsMarkedByTheirHandlersName)
                  "config/user_del.cgi**", "config/group_list.cgi**", "config/stream_info.cgi**",
                  "users/stream_info.cgi**", "config/video_type.cgi**", "config/video.cgi**",
                  "config/stream_auth.cgi**"});
+    live.insert({"config/ptz_info.cgi**", "config/ptz_pos.cgi**", "config/ptz_move.cgi**", "config/ptz_move_rel.cgi**", "config/ptz_home.cgi**", "config/focus_type.cgi**", "config/manual_focus.cgi**", "config/ptz_privilege.cgi**", "config/focus_info.cgi**", "config/focus_pos.cgi**", "config/focus_act.cgi**", "config/ptz_direction.cgi**", "config/digital_ptz_pos.cgi**", "config/digital_ptz_preset.cgi**", "config/digital_ptz_move.cgi**", "config/digital_ptz_move_rel.cgi**", "config/digital_ptz_autopan.cgi**", "config/digital_ptz_sequence.cgi**", "config/digital_ptz_sequence_list.cgi**", "config/digital_ptz_preset_list.cgi**", "config/digital_ptz_direction.cgi**", "config/scheduled_reboot.cgi**", "config/syslog.cgi**", "config/event_log.cgi**", "config/timestamp.cgi**", "greece/zeus**", "greece/rhea**"});
     for (const MimeRowData &r : rows) {
         SCOPED_TRACE(r.pattern);
         EXPECT_TRUE(r.input.fn || r.input.not_built || r.output.fn || r.output.not_built) << "a row names a handler";

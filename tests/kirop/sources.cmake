@@ -7,10 +7,13 @@ set(sources
   datetime_cgi_http_test.cpp
   datetime_tables_test.cpp
   device_cgis_http_test.cpp
+  dptz_timestamp_test.cpp
   ir_cgis_http_test.cpp
   ir_cgis_test.cpp
   kirop_http_test.cpp
   kirop_inproc_test.cpp
+  lens_dptz_http_test.cpp
+  log_identity_http_test.cpp
   login_cgis_test.cpp
   network_cgis_http_test.cpp
   record_files_test.cpp
