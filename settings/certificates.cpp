@@ -48,6 +48,15 @@ bool at_most(const char *value, size_t max)
     return value && std::strlen(value) <= max;
 }
 
+// A subject field is stored and listed: a control byte (a line break) would add lines of its own.
+bool without_control_bytes(const char *value)
+{
+    for (const char *c = value ? value : ""; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f)
+            return false;
+    return true;
+}
+
 bool validity_in_range(const char *value)
 {
     if (!value || !*value)
@@ -61,6 +70,9 @@ bool subject_acceptable(bool with_validity)
 {
     for (const SubjectField &f : kSubject)
         if ((with_validity || std::strcmp(f.field, "validity") != 0) && !get_cgi(f.field))
+            return false;
+    for (const SubjectField &f : kSubject)
+        if (!without_control_bytes(get_cgi(f.field)))
             return false;
     const char *country = get_cgi("country");
     if (std::strlen(country) != 2)
