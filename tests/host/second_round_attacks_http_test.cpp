@@ -121,6 +121,17 @@ TEST(SecondRoundAttacks, TheFirstTimePasswordClosesOnceTheSuperUsersPasswordIsSe
                   {"/getparam.cgi?System.BoaPort", "Authorization: Basic YWRtaW46ZXZpbA==\r\n", 401},  // admin:evil
               });
 
+    // ConfigMng's account line sets it as well.
+    HostProcess config(accounts());
+    ASSERT_TRUE(config.started()) << config.error();
+    HttpClient line(config.port());
+    ASSERT_TRUE(line.send("GET /ConfigMng HTTP/1.1\r\nHost: camera\r\n\r\n"
+                          "Authorization=YWRtaW46YWRtaW5wdw==&usr=admin&paswd=ownerpw\r\n"));
+    ASSERT_TRUE(line.read_until_closed(10000));
+    for (const char *caller : {kViewer, kOperator, kAdmin2, kNobody})
+        run(config, {{"/initialpwdgrp.cgi?pwd=evil", caller, 200, "Fail\r\n"}});
+    run(config, {{"/getparam.cgi?System.BoaPort", owner, 200, "System.BoaPort=80\r\n"}});
+
     // A refused request leaves the window as it was, for the owner.
     HostProcess fresh(accounts());
     ASSERT_TRUE(fresh.started()) << fresh.error();
