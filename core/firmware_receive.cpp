@@ -15,7 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <strings.h>
 #include <unistd.h>
@@ -37,6 +40,49 @@ struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
 };
 
+// Written before the first image is renamed over its target and removed after the last: one
+// line "<target> <temporary file name>" per image, "<target> -" for an image the package
+// removes. Found at start, it finishes the switch.
+constexpr char kInstallMarker[] = "/mnt/ubifs_rec/install.pending";
+const char *const kImages[] = {kUbootImage, kRootfsImage, kFwImage};
+
+std::string file_name_of(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The temporary of target named in a marker line: a name temp_path_beside gives, beside it.
+bool staged_name_of(std::string_view target, std::string_view name)
+{
+    std::string prefix = file_name_of(std::string(target)) + ".tmp";
+    return name.size() == prefix.size() + 16 && name.compare(0, prefix.size(), prefix) == 0 &&
+           name.find_first_not_of("0123456789abcdef", prefix.size()) == std::string_view::npos;
+}
+
+// Renames the images a marker names over their targets, those whose temporary is still there.
+void finish_marked_switch(const std::string &marker)
+{
+    for (size_t pos = 0; pos < marker.size();) {
+        size_t end = std::min(marker.find('\n', pos), marker.size());
+        std::string_view line(marker.data() + pos, end - pos);
+        pos = end + 1;
+        size_t blank = line.find(' ');
+        if (blank == std::string_view::npos)
+            continue;
+        std::string_view target = line.substr(0, blank), name = line.substr(blank + 1);
+        bool ours = std::any_of(std::begin(kImages), std::end(kImages), [&](const char *t) { return target == t; });
+        if (ours && name == "-")
+            remove_file(target);
+        if (!ours || !staged_name_of(target, name))
+            continue;  // only our own images and names
+        std::string native = root_path(target);
+        std::string temp = native.substr(0, native.rfind('/') + 1) + std::string(name);
+        if (::access(temp.c_str(), F_OK) == 0)
+            ::rename(temp.c_str(), native.c_str());
+    }
+}
+
 // Temporary image files of one package: removed unless the package was installed.
 class StagedImages {
 public:
@@ -52,13 +98,27 @@ public:
         staged_.emplace_back(temp, target);
         return temp;
     }
-    // Every staged image over its target; false when one could not be put in place.
-    bool install()
+    // Every staged image over its target and the removed images (null entries skipped) gone, as
+    // one recoverable step: the marker first, so that a crash between two renames is finished at
+    // the next start; false when one could not be put in place.
+    bool install(std::initializer_list<const char *> removed)
     {
+        std::string marker;
+        for (const auto &[temp, target] : staged_)
+            marker += std::string(target) + " " + file_name_of(temp) + "\n";
+        for (const char *target : removed)
+            if (target)
+                marker += std::string(target) + " -\n";
+        if (!write_file_atomic(kInstallMarker, marker, 0600))
+            return false;
         bool ok = true;
         for (const auto &[temp, target] : staged_)
             if (::rename(temp.c_str(), root_path(target).c_str()) != 0)
                 ok = false;
+        for (const char *target : removed)
+            if (target)
+                remove_file(target);
+        remove_file(kInstallMarker);
         staged_.clear();
         return ok;
     }
@@ -79,18 +139,23 @@ void print_header(const FirmwarePackageHeader &h)
     printf("pck fw size: %d\n", h.fw_size);
 }
 
-// Reads the boundary line and part headers; consumed receives their bytes. 1000 or a failure.
-int read_part_heads(int fd, size_t &consumed)
+// Reads the boundary line and part headers above the pace's floor; consumed receives their
+// bytes. 1000 or a failure.
+int read_part_heads(int fd, size_t &consumed, const BodyPace &pace)
 {
     char line[kLineSize];
     consumed = 0;
     for (bool first = true;; first = false) {
-        int n = g_F_n_GetLineFromSocket(fd, line, sizeof line, kLineWaitMs);
+        int n = g_F_n_GetLineFromSocket(fd, line, sizeof line, std::min(kLineWaitMs, pace.wait_ms(consumed)));
+        if (n == -CGI_NO_DATA && pace.behind(consumed))
+            return CGI_TIMEOUT;  // the heads trickle in slower than the floor
         if (n < 0)
             return CGI_SOCKET_ERROR;
         if (n == 0)
             return CGI_TIMEOUT;
         consumed += static_cast<size_t>(n) + 1;
+        if (pace.behind(consumed))
+            return CGI_TIMEOUT;
         if (consumed > kMaxPartHeads)
             return CGI_UPLOAD_FORMAT;
         if (!first && n < 3)
@@ -185,6 +250,18 @@ int read_reply_head(int fd, const IoDeadline &deadline, long &length)
 
 }  // namespace
 
+void finish_firmware_switch()
+{
+    if (std::optional<std::string> marker = read_file(kInstallMarker)) {
+        finish_marked_switch(*marker);
+        remove_file(kInstallMarker);
+    }
+    // What a crash during reception left: our own staged names beside the images, and the marker's.
+    for (const char *image : kImages)
+        remove_leftover_temporaries(image);
+    remove_leftover_temporaries(kInstallMarker);
+}
+
 bool parse_firmware_url(const char *url, FirmwareUrl &out)
 {
     out = FirmwareUrl();
@@ -251,7 +328,7 @@ int g_F_n_GetImgToNand(int fd, int size, const char *real_path, char *buf, int b
     int left = size;
     while (left > 0) {
         int piece = std::min(left, buf_size);
-        int n = g_F_n_GetBufferFromSocket(fd, buf, piece, kBlockWaitMs);
+        int n = g_F_n_GetBufferFromSocket(fd, buf, piece, std::max(1, std::min(kBlockWaitMs, deadline.left_ms())));
         if (n < 0) {
             ::close(out);
             return CGI_SOCKET_ERROR;  // every reader failure, a stalled sender's included
@@ -294,16 +371,19 @@ extern "C" int g_F_n_FirmwareUpgradeToNand(const char *, const char *, httpd_fd 
         printf("g_F_n_FirmwareUpgradeToNand : calloc %d fail\n", kReceiveBuffer);
         return CGI_NO_MEMORY;
     }
+    // The whole body within the time its announced size takes at the floor (and the time-out).
+    IoDeadline deadline(body_deadline_ms(content_length, limits.timeout_s));
+    BodyPace pace;
     size_t consumed = 0;
-    if (int r = read_part_heads(conn->fd, consumed); r != CGI_DONE)
+    if (int r = read_part_heads(conn->fd, consumed, pace); r != CGI_DONE)
         return r;
 
     unsigned char head[kFirmwareHeaderSize];
-    if (g_F_n_GetBufferFromSocket(conn->fd, reinterpret_cast<char *>(head), sizeof head, kBlockWaitMs) < 0)
+    if (g_F_n_GetBufferFromSocket(conn->fd, reinterpret_cast<char *>(head), sizeof head,
+                                  std::max(1, std::min(kBlockWaitMs, deadline.left_ms()))) < 0)
         return CGI_SOCKET_ERROR;
     FirmwarePackageHeader h = parse_firmware_header(head);
     print_header(h);
-    IoDeadline deadline(int64_t{limits.timeout_s} * 1000);
     if (h.magic != kFirmwareMagic) {
         printf("Checksum fail %x\n", h.magic);
         return -1;
@@ -354,15 +434,13 @@ extern "C" int g_F_n_FirmwareUpgradeToNand(const char *, const char *, httpd_fd 
         sys_log(LOG_ERR, "firmware package signature does not verify");
         return CGI_CRC_MISMATCH;
     }
-    if (!staged.install()) {
+    // Only now, with the package proven whole, does a missing image remove its old file, in
+    // the same recoverable step as the renames.
+    const char *none = nullptr;
+    if (!staged.install({h.rootfs_size == 0 ? kRootfsImage : none, h.fw_size == 0 ? kFwImage : none})) {
         sys_log(LOG_ERR, "firmware images could not be put in place");
         return CGI_SOCKET_ERROR;
     }
-    // Only now, with the package proven whole, does a missing image remove its old file.
-    if (h.rootfs_size == 0)
-        remove_file(kRootfsImage);
-    if (h.fw_size == 0)
-        remove_file(kFwImage);
     firmware_note_streamed_package(true);
     return CGI_DONE;
 }

@@ -36,6 +36,11 @@ namespace camcgi {
 int g_F_n_GetImgToNand(int fd, int size, const char *real_path, char *buf, int buf_size, uint32_t crc,
                        const IoDeadline &deadline, PackageDigest *digest);
 
+// At start: finishes an image switch a crash interrupted (the marker written before the first
+// rename names every staged image, and those still staged are renamed over their targets), then
+// removes the staged images a crash during reception left beside their targets.
+void finish_firmware_switch();
+
 // The parts of a firmware URL the download uses: "http://[user:password@]host[:port]/file[&...]".
 struct FirmwareUrl {
     std::string host;         // a host name or an address

@@ -381,14 +381,10 @@ extern "C" CAMCGI_EXPORT int do_auth(const char *url, httpd_fd *conn, const char
     return result;
 }
 
-extern "C" int do_param_auth(const char *url, httpd_fd *conn, const char *authorization,
-                             int /*url_len*/, MimeHandlerRow * /*row*/, int send_401)
+namespace {
+int check_param_level(std::optional<uint32_t> level, const char *url, httpd_fd *conn, const char *authorization,
+                      int send_401)
 {
-    if (!conn)
-        return CGI_FAIL;
-    set_brand_flag();
-    forget_proof();
-    std::optional<uint32_t> level = param_auth_level(url);
     if (!level) {
         report_attempt(conn, CGI_FAIL);
         return CGI_FAIL;
@@ -403,6 +399,27 @@ extern "C" int do_param_auth(const char *url, httpd_fd *conn, const char *author
     }
     report_attempt(conn, result);
     return result;
+}
+}  // namespace
+
+extern "C" int do_param_auth(const char *url, httpd_fd *conn, const char *authorization,
+                             int /*url_len*/, MimeHandlerRow * /*row*/, int send_401)
+{
+    if (!conn)
+        return CGI_FAIL;
+    set_brand_flag();
+    forget_proof();
+    return check_param_level(param_auth_level(url), url, conn, authorization, send_401);
+}
+
+extern "C" int do_param_fields_auth(const char *url, httpd_fd *conn, const char *authorization,
+                                    int /*url_len*/, MimeHandlerRow *row, int send_401)
+{
+    if (!conn || !row)
+        return CGI_FAIL;
+    set_brand_flag();
+    forget_proof();
+    return check_param_level(param_fields_level(url, row->access_level), url, conn, authorization, send_401);
 }
 
 extern "C" int do_param_body_auth(const char *url, const char *body, httpd_fd *conn,

@@ -26,8 +26,13 @@ struct Credentials {
 extern "C" {
 CAMCGI_EXPORT int do_auth(const char *url, httpd_fd *conn, const char *authorization, int url_len,
                           MimeHandlerRow *row, int send_401);
+// The level of a parameter row whose handler lists, gets or sets: from what the fields ask.
 int do_param_auth(const char *url, httpd_fd *conn, const char *authorization, int url_len,
                   MimeHandlerRow *row, int send_401);
+// The level of a parameter row whose handler never reads "action" as a listing: the row's own
+// level and the set levels of the keys named, whatever "action" says.
+int do_param_fields_auth(const char *url, httpd_fd *conn, const char *authorization, int url_len,
+                         MimeHandlerRow *row, int send_401);
 // The fields of a POST body arrive after authentication: checks the levels they need, with
 // the same credentials, the Digest uri against url. 1000, or 1002 with the 401 written.
 int do_param_body_auth(const char *url, const char *body, httpd_fd *conn, const char *authorization);

@@ -1,6 +1,7 @@
 // Library start-up: the buffers that serve every request and the library-wide mutexes.
 #include "camcgi/httpd.h"
 #include "core/file_sender.h"
+#include "core/firmware_receive.h"
 #include "core/login_sessions.h"
 #include "platform/syslog.h"
 #include "streams/still_image.h"
@@ -53,6 +54,7 @@ extern "C" CAMCGI_EXPORT int cgi_lib_init(void)
             return -1;
         }
     }
+    camcgi::finish_firmware_switch();  // what a crash during an upgrade left
     return 0;
 }
 

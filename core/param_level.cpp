@@ -7,6 +7,7 @@
 #include "camcgi/httpd.h"
 #include "core/token_parsing.h"
 #include "platform/nvram.h"
+#include "platform/nvram_format.h"
 
 #include <algorithm>
 #include <cstring>
@@ -150,6 +151,8 @@ std::optional<uint32_t> list_level(const std::string &group)
         if (r->get_level == kNever)
             continue;  // a key no one reads is never listed, so it asks no level of a listing
         std::string key = schema_key(*r);
+        if (is_password_key(key))
+            continue;  // a secret is listed to the super user only, and left out for the others
         for (int i = 0; i < groups->count; ++i)
             if (groups->tokens[i] && begins_nocase(key, groups->tokens[i])) {
                 level = std::max(level, r->get_level);
@@ -160,19 +163,41 @@ std::optional<uint32_t> list_level(const std::string &group)
     template_levels(template_params, *groups, level, found);
     return found ? level : kAdmin;
 }
-}
 
-std::optional<uint32_t> param_auth_level(const char *url_text)
+// Every way a handler may read the url's fields; nullopt when a name would be cut or hold a
+// control byte.
+std::optional<std::vector<std::vector<Field>>> readings_of(std::string_view url)
 {
-    std::string_view url = url_text ? url_text : "";
     std::vector<std::vector<Field>> readings;
     bool odd = false;
     for (std::string_view start : query_starts(url))
         readings.push_back(parse_fields(start, odd));
     if (odd)
-        return kNever;  // a name the key table would keep cut or with control bytes is refused
+        return std::nullopt;
     if (readings.empty())
         readings.emplace_back();  // no query: the handler reads no field
+    return readings;
+}
+}
+
+std::optional<uint32_t> param_fields_level(const char *url_text, uint32_t row_level)
+{
+    std::optional<std::vector<std::vector<Field>>> readings = readings_of(url_text ? url_text : "");
+    if (!readings)
+        return kNever;
+    uint32_t level = row_level;
+    for (const std::vector<Field> &fields : *readings)
+        level = std::max(level, set_level(fields));
+    return level;
+}
+
+std::optional<uint32_t> param_auth_level(const char *url_text)
+{
+    std::string_view url = url_text ? url_text : "";
+    std::optional<std::vector<std::vector<Field>>> found = readings_of(url);
+    if (!found)
+        return kNever;  // a name the key table would keep cut or with control bytes is refused
+    const std::vector<std::vector<Field>> &readings = *found;
 
     // Which CGI runs is the row's choice, so each name the url carries counts; and a request
     // that could be read more than one way needs the highest level of its readings. Within a

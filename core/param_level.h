@@ -8,4 +8,8 @@ namespace camcgi {
 // percent-decoded, the first field of a name winning. nullopt when a listed group list cannot
 // be split.
 std::optional<uint32_t> param_auth_level(const char *url);
+// The level of a row whose handler reads no listing (onvif.cgi, userdeftext.cgi,
+// innerconfigptz.cgi): the row's own level, raised to the set level of every key the fields
+// name, whatever "action" says. The same refusal of NUL and control bytes in a name.
+std::optional<uint32_t> param_fields_level(const char *url, uint32_t row_level);
 }  // namespace camcgi

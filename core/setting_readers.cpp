@@ -4,6 +4,7 @@
 #include "core/ej_handlers.h"
 #include "core/template_engine.h"
 #include "platform/nvram.h"
+#include "platform/nvram_format.h"
 
 #include <algorithm>
 #include <optional>
@@ -51,6 +52,8 @@ extern "C" int ej_nvram_get(int, FILE *out, int argc, char **argv)
     char *key = nullptr;
     if (ejArgs(argc, argv, "%s", &key) < 1)
         return ej_insufficient_args(out);
+    if (is_password_key(key))
+        return 0;  // a page is rendered for every caller its row admits: a secret is never written
     std::string value = nvram_safe_get("%s", key);
     if (value.size() > kValueChars)
         value.resize(kValueChars);
@@ -95,7 +98,7 @@ extern "C" int nvram_list(int, FILE *out, int argc, char **argv)
     int index = 0;
     if (ejArgs(argc, argv, "%s %d", &key, &index) < 2)
         return ej_insufficient_args(out);
-    if (index < 0)
+    if (index < 0 || is_password_key(key))
         return 0;
     std::string list = nvram_safe_get("%s", key);
     size_t pos = 0;

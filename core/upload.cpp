@@ -81,18 +81,24 @@ ssize_t read_some(int fd, char *buf, size_t len)
     }
 }
 
-enum class BodyRead { complete, ended, timed_out };
+enum class BodyRead { complete, ended, timed_out, too_slow };
 
-// Reads up to len bytes of the body within the deadline; got receives the count.
+// Reads up to len bytes of the body within the deadline and above the pace's floor; got
+// receives the count.
 BodyRead read_body(int fd, char *buf, size_t len, const IoDeadline &deadline, size_t &got)
 {
     got = 0;
+    BodyPace pace;
     while (got < len) {
-        int ready = wait_readable(fd, deadline.left_ms());
+        int ready = wait_readable(fd, std::min(deadline.left_ms(), pace.wait_ms(got)));
         if (ready < 0)
             return BodyRead::ended;
-        if (ready == 0 || deadline.passed())
+        if (deadline.passed())
             return BodyRead::timed_out;
+        if (pace.behind(got))
+            return BodyRead::too_slow;
+        if (ready == 0)
+            continue;
         ssize_t n = read_some(fd, buf + got, std::min<size_t>(kReadPiece, len - got));
         if (n == -2)
             continue;
@@ -236,9 +242,14 @@ int cgi_file_in_capped(const char *, const char *, httpd_fd *conn, int content_l
         return CGI_NO_MEMORY;
 
     size_t got = 0;
-    IoDeadline deadline(int64_t{limits.timeout_s} * 1000);
-    if (read_body(conn->fd, buf, len, deadline, got) == BodyRead::timed_out) {
-        sys_log(LOG_ERR, "Upload firmware timeout: exceed %d seconds", limits.timeout_s);
+    IoDeadline deadline(body_deadline_ms(content_length, limits.timeout_s));
+    BodyRead read = read_body(conn->fd, buf, len, deadline, got);
+    if (read == BodyRead::timed_out || read == BodyRead::too_slow) {
+        if (read == BodyRead::timed_out)
+            sys_log(LOG_ERR, "Upload firmware timeout: exceed %d seconds", limits.timeout_s);
+        else
+            sys_log(LOG_ERR, "Upload timeout: the body came slower than %zu bytes a second after %zu bytes",
+                    kBodyFloorBytesPerSecond, kBodyGraceBytes);
         std::free(buf);
         return CGI_TIMEOUT;
     }

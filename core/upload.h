@@ -6,6 +6,7 @@
 #pragma once
 #include "camcgi/httpd.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,41 @@ public:
 private:
     std::chrono::steady_clock::time_point end_;
 };
+
+// The slowest a body may arrive while the request thread waits for it: after its first 64 KiB
+// (the grace), 16 KiB a second on average since its reading began. A body that falls behind is
+// given up with the time-out's reply, so a trickling client holds the thread for seconds, not
+// for the whole Properties.Firmware.UpgradeTimeout.
+inline constexpr size_t kBodyGraceBytes = 64 * 1024;
+inline constexpr size_t kBodyFloorBytesPerSecond = 16 * 1024;
+class BodyPace {
+public:
+    BodyPace() : start_(std::chrono::steady_clock::now()) {}
+    // True when got bytes are fewer than the floor asks by now.
+    bool behind(size_t got) const { return got + kBodyGraceBytes < due(elapsed_ms()); }
+    // How long a wait may last before got bytes fall behind (at least 1 ms).
+    int wait_ms(size_t got) const
+    {
+        int64_t at = static_cast<int64_t>((got + kBodyGraceBytes) * 1000 / kBodyFloorBytesPerSecond);
+        int64_t left = at - elapsed_ms();
+        return left < 1 ? 1 : left > INT32_MAX ? INT32_MAX : static_cast<int>(left);
+    }
+
+private:
+    int64_t elapsed_ms() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+    }
+    static size_t due(int64_t ms) { return static_cast<size_t>(ms) * kBodyFloorBytesPerSecond / 1000; }
+    std::chrono::steady_clock::time_point start_;
+};
+
+// The longest a body of length bytes may take at the floor, and never more than timeout_s.
+inline int64_t body_deadline_ms(int64_t length, int timeout_s)
+{
+    int64_t at_floor = (std::max<int64_t>(length, 0) + int64_t{kBodyGraceBytes}) * 1000 / int64_t{kBodyFloorBytesPerSecond};
+    return std::min<int64_t>(int64_t{timeout_s} * 1000, at_floor);
+}
 
 // The one file part of a multipart body.
 struct MultipartFile {

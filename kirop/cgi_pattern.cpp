@@ -2,6 +2,7 @@
 
 #include "core/field_cipher_abi.h"
 #include "core/login_sessions.h"
+#include "platform/nvram_format.h"
 #include "platform/syslog.h"
 #include "platform/timed_io.h"
 #include "settings/param_queue.h"
@@ -77,7 +78,7 @@ bool KiropReply::line(std::string_view key, std::string_view value)
 {
     std::string l;
     l.reserve(key.size() + value.size() + 3);
-    l.append(key).append("=").append(value).append("\r\n");
+    l.append(listed_text(key)).append("=").append(listed_text(value)).append("\r\n");
     return text(l);
 }
 

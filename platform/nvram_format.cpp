@@ -164,6 +164,21 @@ bool is_password_key(std::string_view key)
     return contains_nocase(last, "password") || ends_with_nocase(last, "pwd");
 }
 
+std::string listed_text(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
 int copy_whole_lines(std::string_view text, char *out, int size)
 {
     if (!out || size <= 0)

@@ -34,6 +34,9 @@ bool key_in_groups(std::string_view key, std::string_view groups);
 // Password settings: the last component of the key contains "password" or ends in "pwd", in
 // any case ("user.password", "Network.PPPoE.Password", "Network.SNMP.RWUser.AuthPwd").
 bool is_password_key(std::string_view key);
+// A stored key or value as a listing, a getparam.cgi reply or a Kirop reply writes it: CR and
+// LF as the two characters "\r" and "\n", so a value never adds a line of its own.
+std::string listed_text(std::string_view text);
 
 // Copies the whole lines of text (each ended by "\n") that fit in size - 1 bytes, then a NUL.
 // Returns the bytes copied, -1 when out is null or size is not positive.

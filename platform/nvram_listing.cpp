@@ -33,12 +33,12 @@ std::string listing(const char *group, const char *cipher_key)
     for_each_locked(s, [&](const std::string &key, const std::string &value) {
         if (!key_in_groups(key, groups) || std::find(unlisted.begin(), unlisted.end(), key) != unlisted.end())
             return;
-        text += key;
+        text += listed_text(key);
         text += '=';
         if (cipher_key && is_password_key(key))
             text += field_cipher_encrypt_hex(cipher_key, value).value_or("");  // never the clear text
         else
-            text += value;
+            text += listed_text(value);  // a stored line break never starts a line of the listing
         text += "\r\n";
     });
     return text;

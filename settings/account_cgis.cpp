@@ -197,9 +197,16 @@ extern "C" void initialpwdgrp_cgi_out(const char * /*path*/, httpd_fd *conn)
         return;
     }
     std::string password = field_or("pwd", "");
-    update_user(super_user_name().c_str(), password.c_str(), "administrator", "ptz");
-    // The first-time setup closes whatever the update found; a refused password leaves the old one.
-    nvram_set_no_modify_flag("Login.Reset", "no");
+    // Only a password the store took closes the window (update_user does); a refused request
+    // leaves it open for the owner.
+    if (!password.empty())
+        update_user(super_user_name().c_str(), password.c_str(), "administrator", "ptz");
+    password.assign(password.size(), '\0');
+    if (stored_is("Login.Reset", "yes")) {
+        write_text(conn, "Fail\r\n", kShortAnswerTimeoutMs);
+        init_cgi(nullptr);
+        return;
+    }
     update_www("index.asp", 0);
     write_text(conn, "OK\r\n", kShortAnswerTimeoutMs);
     init_cgi(nullptr);

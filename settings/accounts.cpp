@@ -92,10 +92,16 @@ int update_user(const char *user_text, const char *password_text, const char *gr
     std::optional<std::vector<Account>> accounts = read_accounts();
     if (!accounts)
         return CGI_FAIL;
+    bool found = false;
     for (Account &a : *accounts)
-        if (a.field[0] == user)
+        if (a.field[0] == user) {
             a = Account{{user, password, group, ptz}};
-    store_accounts(*accounts);  // too long: the lists stay as they were
+            found = true;
+        }
+    // Too long: the lists stay as they were. The super user's password set by any path ends
+    // the first-time window of initialpwdgrp.cgi.
+    if (store_accounts(*accounts) && found && user == super)
+        nvram_set_no_modify_flag("Login.Reset", "no");
     return CGI_DONE;
 }
 

@@ -14,6 +14,7 @@ std::string super_user_name();
 
 // Every account named user gets the new password, group and PTZ entry. The super user keeps a
 // group other than "viewer" and its PTZ entry. A list that would grow too long stores nothing.
+// Storing the super user's account ends the first-time password window (Login.Reset "no").
 int update_user(const char *user, const char *password, const char *group, const char *ptzcontrol);
 // A new account after the others; refused at 20 accounts, for a name already used (letter case
 // counts) and when a list would grow too long.

@@ -134,9 +134,18 @@ void backup_cgi_out(const char *path, httpd_fd *conn)
 int restore_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *, int content_length)
 {
     int result = cgi_file_in(method, url, conn, content_length);
-    if (result != CGI_DONE || !conn)
+    if (!conn)
         return result;
     std::string language = language_from_url(url);
+    if (result != CGI_DONE) {
+        // A body that could not be read (malformed, chunked, short, too long) still gets its
+        // page after a head, never an empty reply.
+        send_cgi_page_head(conn);
+        send_cgi_error(conn, result == CGI_UPLOAD_SIZE ? "[MSG_FILELENGTHERR]" : "[MSG_FWCHECKSUMERR]",
+                       language.c_str(), nullptr, nullptr, 0);
+        release_upload(conn);
+        return CGI_ERROR_PAGE_SENT;
+    }
     std::string theirs;
     UploadCheck check = check_backup(conn, theirs);
     if (check == UploadCheck::ok)

@@ -48,11 +48,23 @@ bool checked(const char *value, bool (*form)(std::string_view))
     return value && form(value);
 }
 
+// A subject field is stored and listed: a control byte (a line break) would add lines of its own.
+bool without_control_bytes(const char *value)
+{
+    for (const char *c = value ? value : ""; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f)
+            return false;
+    return true;
+}
+
 // The subject fields a create of this kind needs, present and within their limits.
 bool subject_acceptable(bool with_validity)
 {
     for (const SubjectField &f : kSubject)
         if ((with_validity || std::strcmp(f.field, "validity") != 0) && !get_cgi(f.field))
+            return false;
+    for (const SubjectField &f : kSubject)
+        if (!without_control_bytes(get_cgi(f.field)))
             return false;
     if (!checked(get_cgi("country"), is_certificate_country))
         return false;

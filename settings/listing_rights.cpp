@@ -5,6 +5,7 @@
 #include "core/token_parsing.h"
 #include "platform/nvram.h"
 #include "platform/nvram_format.h"
+#include "settings/accounts.h"
 
 #include <cstring>
 #include <memory>
@@ -17,7 +18,7 @@ namespace camcgi {
 namespace {
 constexpr int kRecordText = 64;  // user_name and password of the request record
 
-bool g_caller_admin = false;  // request thread only
+bool g_caller_super = false;  // request thread only
 
 
 // The group of the first listed account with this name and password, as the account check
@@ -56,22 +57,39 @@ bool caller_is_administrator(const char *authorization)
     return account_group(user, password) == "administrator";
 }
 
-void note_listing_caller(const char *authorization)
+bool caller_is_super_user(const char *authorization)
 {
-    g_caller_admin = caller_is_administrator(authorization);
+    if (!authorization)
+        return false;
+    char user[kRecordText] = {};
+    char password[kRecordText] = {};
+    query_password_username(authorization, user, password);
+    // The MAC-derived account passes every level its rule guards, as the super user does.
+    std::string mac_name = nvram_safe_get("user.username_from_mac");
+    bool mac = !mac_name.empty() && mac_name == user && nvram_safe_get("user.password_from_mac") == password;
+    bool super = user[0] && password[0] &&
+                 (mac || (user == super_user_name() && !account_group(user, password).empty()));
+    std::memset(password, 0, sizeof password);
+    return super;
 }
 
-bool take_listing_caller_is_admin()
+void note_listing_caller(const char *authorization)
 {
-    bool admin = g_caller_admin;
-    g_caller_admin = false;
-    return admin;
+    g_caller_super = caller_is_super_user(authorization);
+}
+
+bool take_listing_caller_is_super()
+{
+    bool super = g_caller_super;
+    g_caller_super = false;
+    return super;
 }
 
 int drop_password_lines(char *text, int len)
 {
     if (!text || len <= 0)
         return 0;
+    // A listing escapes the line breaks of values, so each line is one key and its value.
     std::string_view in(text, static_cast<size_t>(len));
     size_t out = 0;
     size_t pos = 0;
@@ -80,18 +98,11 @@ int drop_password_lines(char *text, int len)
         end = end == std::string_view::npos ? in.size() : end + 2;
         std::string_view line = in.substr(pos, end - pos);
         size_t eq = line.find('=');
-        std::string key(line.substr(0, eq == std::string_view::npos ? 0 : eq));
-        if (!key.empty() && is_password_key(key)) {
-            // The value may hold line breaks: skip exactly what the store holds for the key.
-            std::optional<std::string> value = nvram_get("%s", key.c_str());
-            std::string whole = key + "=" + value.value_or("") + "\r\n";
-            if (!value || in.substr(pos, whole.size()) != whole)
-                break;
-            pos += whole.size();
-            continue;
+        std::string_view key = line.substr(0, eq == std::string_view::npos ? 0 : eq);
+        if (key.empty() || !is_password_key(key)) {
+            std::memmove(text + out, line.data(), line.size());
+            out += line.size();
         }
-        std::memmove(text + out, line.data(), line.size());
-        out += line.size();
         pos = end;
     }
     text[out] = '\0';

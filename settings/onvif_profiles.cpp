@@ -9,6 +9,8 @@
 #include "settings/applier_text.h"
 #include "settings/appliers.h"
 #include "settings/onvif_profiles.h"
+
+#include "settings/param_cgis.h"
 #include "settings/pipe_commands.h"
 #include "settings/pipeline.h"
 #include "settings/profile_keys.h"
@@ -246,10 +248,12 @@ bool owner_list_holds(const std::string &list, int profile)
 
 extern "C" {
 
-int onvif_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *, int content_length)
+int onvif_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *authorization, int content_length)
 {
     fprintf(stderr, "Debug: cgi_main.c:%d onvif_cgi_in\n", __LINE__);
-    int result = cgi_in(method, url, conn, content_length, "onvif.cgi");
+    // The page it answers with passes the same check as param.cgi's, whatever the action.
+    int result = check_redirect_page(cgi_in(method, url, conn, content_length, "onvif.cgi"), url, conn, authorization,
+                                     false);
     if (result == CGI_DONE && conn)
         snprintf(conn->reply_content_type, sizeof conn->reply_content_type, "%s",
                  get_cgi("redirect") ? "text/html" : "text/plain");

@@ -94,9 +94,9 @@ bool redirect_names_page(const char *redirect)
     return redirect && !same_nocase(redirect, "none") && (std::strstr(redirect, ".html") || std::strstr(redirect, ".asp"));
 }
 
-int check_redirect_page(int result, const char *url, httpd_fd *conn, const char *authorization)
+int check_redirect_page(int result, const char *url, httpd_fd *conn, const char *authorization, bool lists)
 {
-    if (result != CGI_DONE || !conn || conn->fd < 0 || same_nocase(get_cgi("action"), "list"))
+    if (result != CGI_DONE || !conn || conn->fd < 0 || (lists && same_nocase(get_cgi("action"), "list")))
         return result;  // a list sends no page, and the camera's own requests have no client
     const char *redirect = get_cgi("redirect");
     if (!redirect_names_page(redirect))
@@ -105,7 +105,7 @@ int check_redirect_page(int result, const char *url, httpd_fd *conn, const char 
     if (access == CGI_DONE)
         return result;
     init_cgi(nullptr);
-    take_listing_caller_is_admin();
+    take_listing_caller_is_super();
     return access == CGI_FAIL ? CGI_INVALID : access;  // answered either way
 }
 
@@ -128,7 +128,7 @@ extern "C" int getparam_cgi_in(const char * /*method*/, const char *url, httpd_f
 
 extern "C" void getparam_cgi_out(const char *path, httpd_fd *conn)
 {
-    bool admin = take_listing_caller_is_admin();
+    bool super = take_listing_caller_is_super();
     const char *mark = path ? std::strchr(path, '?') : nullptr;
     if (!mark)
         return;
@@ -136,7 +136,7 @@ extern "C" void getparam_cgi_out(const char *path, httpd_fd *conn)
     int n = list_nvram_param(mark + 1, buf, sizeof buf);
     if (n < 0)
         return;
-    if (!admin)
+    if (!super)
         n = drop_password_lines(buf, n);
     if (conn && n > 0)
         write_with_timeout(conn->fd, buf, n, kGetparamTimeoutMs);
@@ -196,8 +196,12 @@ extern "C" void setparam_cgi_out(const char *path, httpd_fd *conn)
 extern "C" int param_cgi_in(const char *method, const char *url, httpd_fd *conn, const char *authorization,
                             int content_length)
 {
+    // Which CGI this is comes from the path alone: a name in the query is only a value.
     const char *u = url ? url : "";
-    const char *name = std::strstr(u, "param.cgi") ? "param.cgi" : std::strstr(u, "configd.cgi") ? "configd.cgi" : "config.cgi";
+    const std::string path(u, std::strcspn(u, "?"));
+    const char *name = path.find("param.cgi") != std::string::npos     ? "param.cgi"
+                       : path.find("configd.cgi") != std::string::npos ? "configd.cgi"
+                                                                         : "config.cgi";
     note_listing_caller(authorization);
     int result = cgi_in(method, url, conn, content_length, name);
     if (std::strcmp(name, "configd.cgi") == 0) {
@@ -216,7 +220,7 @@ extern "C" void param_cgi_out(const char *path, httpd_fd *conn)
 {
     if (!param_cgi_response || !setparam_result) {
         sys_log(LOG_ERR, "param_cgi_out : param_cgi_response_len fail");
-        take_listing_caller_is_admin();
+        take_listing_caller_is_super();
         init_cgi(nullptr);
         return;
     }
@@ -231,7 +235,7 @@ extern "C" void param_cgi_out(const char *path, httpd_fd *conn)
         init_cgi(nullptr);
         return;
     }
-    take_listing_caller_is_admin();
+    take_listing_caller_is_super();
     std::vector<AccountEntry> accounts_before = account_entries();
     if (same_nocase(action, "update")) {
         update_param(conn);

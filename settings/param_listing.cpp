@@ -23,7 +23,7 @@ const char kListEnd[] = "\n\r\n";
 
 extern "C" int list_param(httpd_fd *conn)
 {
-    bool admin = take_listing_caller_is_admin();
+    bool super = take_listing_caller_is_super();
     if (!getparam_result) {
         sys_log(LOG_ERR, "list_param : getparam_result fail");
         return -1;
@@ -37,11 +37,13 @@ extern "C" int list_param(httpd_fd *conn)
         char key[kPrivateKeySize] = {};
         g_F_s_GetPrivateKeyByCookie(conn->uid, key);
         n = list_nvram_param_withAES(key, group.c_str(), getparam_result, kListingMax);
+        super = session_level(conn->uid) == std::optional<uint32_t>(ACCESS_SUPER);
     } else {
         n = list_nvram_param(group.c_str(), getparam_result, kListingMax);
-        if (!admin)
-            n = drop_password_lines(getparam_result, n < 0 ? 0 : n);
     }
+    // Secrets are the super user's to read: below that level they are left out.
+    if (!super)
+        n = drop_password_lines(getparam_result, n < 0 ? 0 : n);
     if (n < 0)
         n = 0;
     std::memcpy(getparam_result + n, kListEnd, sizeof kListEnd);

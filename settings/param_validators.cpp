@@ -72,6 +72,16 @@ bool connect_mode(std::string_view v) { return one_of(v, {"none", "basic_auth", 
 // parallel lists stay aligned, and none may hold a line break.
 bool list_text(std::string_view v) { return is_plain_text(v); }
 
+// The forms of the clock keys, which reach settime one argument each: none may read as an option.
+bool time_source(std::string_view v) { return one_of(v, {"NTP", "None"}); }
+// The automatic level control's attack mode, as mixer2 takes it: a number or one word of letters.
+bool alc_mode(std::string_view v)
+{
+    if (v.empty() || v.size() > 15)
+        return false;
+    return all_digits(v) || std::all_of(v.begin(), v.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
 int port_validator(void *, const char *value, const ParamSchemaRow *, const char *)
 {
     return IsValidatePort(value, 0);
@@ -123,6 +133,11 @@ const ValidatorRow kValidators[] = {
     {"validate_certificate_country", form_validator<is_certificate_country>},
     {"validate_certificate_field", form_validator<is_certificate_field>},
     {"validate_certificate_validity", form_validator<is_certificate_validity>},
+    {"validate_timesource", form_validator<time_source>},
+    {"validate_timezone", form_validator<is_zone_text>},
+    {"validate_date", form_validator<is_date_text>},
+    {"validate_time", form_validator<is_time_text>},
+    {"validate_alcmode", form_validator<alc_mode>},
 };
 
 bool parse_bound(std::string_view text, long &out)
@@ -283,6 +298,52 @@ bool is_product_name(std::string_view v)
     std::string name(v);
     std::replace(name.begin(), name.end(), ' ', '-');
     return v.size() <= 63 && is_host_text(name);  // the handler keeps 63 characters
+}
+
+namespace {
+// n1 to n2 decimal digits at the front of v, taken off it.
+bool take_digits(std::string_view &v, size_t n1, size_t n2)
+{
+    size_t n = 0;
+    while (n < v.size() && n < n2 && v[n] >= '0' && v[n] <= '9')
+        ++n;
+    if (n < n1)
+        return false;
+    v.remove_prefix(n);
+    return true;
+}
+
+bool take_char(std::string_view &v, std::string_view choices)
+{
+    if (v.empty() || choices.find(v.front()) == std::string_view::npos)
+        return false;
+    v.remove_prefix(1);
+    return true;
+}
+}  // namespace
+
+bool is_zone_text(std::string_view v)
+{
+    if (v.empty() || v.size() > 63 || !((v[0] >= 'A' && v[0] <= 'Z') || (v[0] >= 'a' && v[0] <= 'z')))
+        return false;
+    for (char c : v)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              std::string_view("+-:/_.,<>").find(c) != std::string_view::npos))
+            return false;
+    return true;
+}
+
+bool is_date_text(std::string_view v)
+{
+    return take_digits(v, 4, 4) && take_char(v, "-/") && take_digits(v, 1, 2) && take_char(v, "-/") &&
+           take_digits(v, 1, 2) && v.empty();
+}
+
+bool is_time_text(std::string_view v)
+{
+    if (!take_digits(v, 1, 2) || !take_char(v, ":") || !take_digits(v, 1, 2))
+        return false;
+    return v.empty() || (take_char(v, ":") && take_digits(v, 1, 2) && v.empty());
 }
 
 bool is_mac_text(std::string_view v)

@@ -16,6 +16,9 @@ bool is_ipv4_text(std::string_view v);     // dotted quad, 0 to 255 each, no lea
 bool is_host_text(std::string_view v);     // IPv4 address or DNS name (letters, digits, "-", ".")
 bool is_product_name(std::string_view v);  // a host name whose "-" may be blanks, at most 63 characters
 bool is_mac_text(std::string_view v);      // six hexadecimal pairs joined by ":"
+bool is_zone_text(std::string_view v);     // a zone word: a letter, then letters, digits and "+-:/_.,<>"
+bool is_date_text(std::string_view v);     // year-month-day, "-" or "/" between: "2024-01-02"
+bool is_time_text(std::string_view v);     // hours:minutes[:seconds], one or two digits each
 bool is_int_in_range(std::string_view v, long lo, long hi);
 // The subject of the camera's own certificate, as every way of setting it checks it.
 bool is_certificate_country(std::string_view v);   // exactly 2 characters, no control byte

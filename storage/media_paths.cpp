@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace camcgi {
 
@@ -78,6 +79,37 @@ std::optional<MediaPath> confined_media_path(std::string_view path, std::initial
             return MediaPath{*system, *real, *dir_system};
     }
     return std::nullopt;
+}
+
+bool unlinked_media_path(std::string_view path, std::initializer_list<const char *> mount_dir_keys)
+{
+    if (!is_system_path(path))
+        return false;
+    for (const char *key : mount_dir_keys) {
+        std::string dir = nvram_safe_get("%s", key);
+        while (dir.size() > 1 && dir.back() == '/')
+            dir.pop_back();
+        if (!is_system_path(dir) || dir == "/" || !path_within(path, dir))
+            continue;
+        std::string at = dir;
+        std::string_view rest = path.substr(dir.size());
+        while (!rest.empty()) {
+            rest.remove_prefix(1);  // the "/" before the next segment
+            std::string_view segment = rest.substr(0, rest.find('/'));
+            rest.remove_prefix(segment.size());
+            if (segment.empty())
+                continue;
+            if (segment == "." || segment == "..")
+                return false;
+            at += '/';
+            at += segment;
+            struct stat st;
+            if (::lstat(root_path(at).c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+                return false;
+        }
+        return true;
+    }
+    return false;
 }
 
 }  // namespace camcgi

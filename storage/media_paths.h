@@ -25,6 +25,13 @@ std::optional<MediaPath> confined_media_path(
     std::string_view path,
     std::initializer_list<const char *> mount_dir_keys = {"Storage.S0.MountDir", "Storage.S1.MountDir",
                                                           "Storage.S2.MountDir"});
+// path, as its text stands, lies within one of the non-empty mount directories the keys name,
+// and neither it nor any folder between that directory and it is a link: what is opened or
+// removed there is the medium's own, never a file a planted link leads to. False as well when
+// a component is missing.
+bool unlinked_media_path(std::string_view path,
+                         std::initializer_list<const char *> mount_dir_keys = {"Storage.S0.MountDir", "Storage.S1.MountDir",
+                                                                               "Storage.S2.MountDir"});
 inline bool root_within_mount_dirs(std::string_view path, std::initializer_list<const char *> mount_dir_keys)
 {
     return confined_media_path(path, mount_dir_keys).has_value();

@@ -74,8 +74,10 @@ struct Located {
 std::optional<Located> locate(const PlayCgi &cgi, const std::string &root, const std::string &id)
 {
     std::optional<std::string> path = root.empty() ? std::nullopt : locate_recording(root, id, kLastOverflow);
+    // The recording and every folder to it are the medium's own: a planted link finds nothing.
     struct stat st;
-    if (!path || path->size() > kSenderPathMax || ::stat(root_path(*path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!path || path->size() > kSenderPathMax || !unlinked_media_path(*path) ||
+        ::lstat(root_path(*path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         std::string first = root + "/" + id.substr(0, 8) + "/" + id;
         sys_log(LOG_ERR, "%s ==> Can not find %s\n", cgi.log_name, first.c_str());
         return std::nullopt;

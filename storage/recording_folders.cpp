@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/path_root.h"
 #include "platform/storage_media.h"
+#include "storage/media_paths.h"
 
 #include <cctype>
 #include <sys/stat.h>
@@ -27,11 +28,12 @@ bool is_dir(const std::string &system_path)
     return ::stat(root_path(system_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A folder of the medium itself: a link is none, so nothing is deleted or edited through one.
+// A folder of the medium itself: a link is none, nor is a folder reached through one below the
+// mount directory, so nothing is deleted or edited through one.
 bool is_own_dir(const std::string &system_path)
 {
     struct stat st;
-    return ::lstat(root_path(system_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::lstat(root_path(system_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode) && unlinked_media_path(system_path);
 }
 
 std::string date_folder(const std::string &root, const std::string &date, int k)

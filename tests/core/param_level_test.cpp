@@ -112,3 +112,24 @@ TEST_F(ParamLevel, LevelsOfSetGetAndListRequests)
     }
     EXPECT_EQ(param_auth_level(nullptr), std::optional<uint32_t>(kAdmin));
 }
+
+TEST_F(ParamLevel, ARowThatDoesNotListIsCheckedAtItsOwnLevelWhateverTheAction)
+{
+    struct Case {
+        std::string url;
+        uint32_t row_level;
+        std::optional<uint32_t> level;
+    } cases[] = {
+        {"/onvif.cgi?action=list&group=Vgroup", kAdmin, kAdmin},
+        {"/onvif.cgi?action=list&group=Vgroup&redirect=asp/x.asp", kViewer, kAdmin},  // no key named: a change
+        {"/onvif.cgi?action=update&Test.View=1", kAdmin, kAdmin},
+        {"/onvif.cgi?action=list&Test.Secret=1", kAdmin, kSuper},  // its keys' set levels, whatever the action
+        {"/onvif.cgi?x=onvif.cgi?Test.Secret=1", kAdmin, kSuper},
+        {"/onvif.cgi?action=list&Test.Op%09en=1", kAdmin, kNever},
+        {"/innerconfigptz.cgi?action=list&group=Vgroup&osdmenu=open", kAdmin, kAdmin},
+        {"/userdeftext.cgi?action=list&group=Vgroup", kSuper, kSuper},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(param_fields_level(c.url.c_str(), c.row_level), c.level) << c.url;
+    EXPECT_EQ(param_fields_level(nullptr, kAdmin), std::optional<uint32_t>(kAdmin));
+}

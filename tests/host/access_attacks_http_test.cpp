@@ -29,36 +29,6 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-// "Authorization: Basic" lines of the accounts below; none for an anonymous client.
-const char kNobody[] = "";
-const char kViewer[] = "Authorization: Basic dmlldzp2aWV3cHc=\r\n";    // view:viewpw
-const char kOperator[] = "Authorization: Basic b3BlcjpvcGVycHc=\r\n";  // oper:operpw
-const char kAdmin2[] = "Authorization: Basic YWRtaW4yOmFkbWluMnB3\r\n";  // admin2:admin2pw
-const char kSuper[] = "Authorization: Basic YWRtaW46YWRtaW5wdw==\r\n";   // admin:adminpw
-
-struct Attempt {
-    std::string target;
-    const char *account;
-    int status;
-    std::string body_has = {};      // text the body holds, when not empty
-    std::string body_lacks = {};    // text it must not hold, when not empty
-};
-
-void run(const HostProcess &host, const std::vector<Attempt> &attempts)
-{
-    for (const Attempt &a : attempts) {
-        std::optional<HttpResponse> r = http_exchange(host.port(), http_get(a.target, a.account));
-        ASSERT_TRUE(r) << a.target;
-        EXPECT_EQ(r->status, a.status) << a.target << "\n" << a.account << r->body.substr(0, 200);
-        if (!a.body_has.empty()) {
-            EXPECT_THAT(r->body, HasSubstr(a.body_has)) << a.target;
-        }
-        if (!a.body_lacks.empty()) {
-            EXPECT_THAT(r->body, Not(HasSubstr(a.body_lacks))) << a.target;
-        }
-    }
-}
-
 TEST(AccessAttacks, ANulOrControlByteInAParameterNameIsRefused)
 {
     HostProcess host(accounts());

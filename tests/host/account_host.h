@@ -4,10 +4,21 @@
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
+
+// "Authorization: Basic" lines of the accounts below; none for an anonymous client.
+inline constexpr char kNobody[] = "";
+inline constexpr char kViewer[] = "Authorization: Basic dmlldzp2aWV3cHc=\r\n";    // view:viewpw
+inline constexpr char kOperator[] = "Authorization: Basic b3BlcjpvcGVycHc=\r\n";  // oper:operpw
+inline constexpr char kAdmin2[] = "Authorization: Basic YWRtaW4yOmFkbWluMnB3\r\n";  // admin2:admin2pw
+inline constexpr char kSuper[] = "Authorization: Basic YWRtaW46YWRtaW5wdw==\r\n";   // admin:adminpw
 
 // The host's arguments for the accounts, and more after them.
 inline std::vector<std::string> accounts(std::vector<std::string> more = {})
@@ -32,4 +43,28 @@ inline bool put_page(const HostProcess &host, const std::string &name, const std
     std::ofstream out(file);
     out << text;
     return static_cast<bool>(out);
+}
+
+// One request of a caller and what it must get.
+struct Attempt {
+    std::string target;
+    const char *account;
+    int status;
+    std::string body_has = {};    // text the body holds, when not empty
+    std::string body_lacks = {};  // text it must not hold, when not empty
+};
+
+inline void run(const HostProcess &host, const std::vector<Attempt> &attempts)
+{
+    for (const Attempt &a : attempts) {
+        std::optional<HttpResponse> r = http_exchange(host.port(), http_get(a.target, a.account));
+        ASSERT_TRUE(r) << a.target;
+        EXPECT_EQ(r->status, a.status) << a.target << "\n" << a.account << r->body.substr(0, 200);
+        if (!a.body_has.empty()) {
+            EXPECT_THAT(r->body, testing::HasSubstr(a.body_has)) << a.target << "\n" << a.account;
+        }
+        if (!a.body_lacks.empty()) {
+            EXPECT_THAT(r->body, testing::Not(testing::HasSubstr(a.body_lacks))) << a.target << "\n" << a.account;
+        }
+    }
 }

@@ -11,4 +11,5 @@ set(sources
   http_server_test.cpp
   reply_tracker_test.cpp
   request_head_test.cpp
+  second_round_attacks_http_test.cpp
 )

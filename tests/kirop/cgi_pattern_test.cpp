@@ -52,6 +52,13 @@ TEST_F(KiropPattern, AReplyThatWouldNotFitLosesWholeLinesAndKeepsItsTerminator)
     EXPECT_TRUE(sent.ends_with("\r\nsmall=1\r\n\n\r\n"));
 }
 
+TEST_F(KiropPattern, AStoredLineBreakNeverStartsAReplyLine)
+{
+    camcgi::KiropReply reply;
+    ASSERT_TRUE(reply.line("location", "hall\r\nresultcode=ok\nx=\r"));
+    EXPECT_EQ(reply.body(), "location=hall\\r\\nresultcode=ok\\nx=\\r\r\n");
+}
+
 TEST_F(KiropPattern, WithoutAReplyBufferEachCgiLogsItsNameAndWritesNothing)
 {
     struct Case {

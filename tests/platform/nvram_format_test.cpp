@@ -144,3 +144,10 @@ TEST(NvramFormat, ProductProfileLines)
 }
 
 }  // namespace
+
+TEST(NvramFormat, ListedTextWritesLineBreaksAsTwoCharacters)
+{
+    EXPECT_EQ(listed_text("plain"), "plain");
+    EXPECT_EQ(listed_text("a\r\nb=c\nd\re"), "a\\r\\nb=c\\nd\\re");
+    EXPECT_EQ(listed_text(""), "");
+}

@@ -125,7 +125,7 @@ TEST(NvramSchema, EmbeddedDataLoadsCleanly)
     const ParamSchemaRow *password = schema_row("user", "password");
     ASSERT_NE(password, nullptr);
     EXPECT_EQ(password->set_level, 0x10000000u);
-    EXPECT_EQ(password->get_level, 0x1000000u);
+    EXPECT_EQ(password->get_level, 0x10000000u);  // the super user's to read
     const ParamSchemaRow *port = schema_row("HTTPS", "Port");
     ASSERT_NE(port, nullptr);
     EXPECT_STREQ(port->default_value, "443");

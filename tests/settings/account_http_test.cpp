@@ -245,12 +245,13 @@ TEST(AccountHttp, TheFirstTimePasswordIsSetOnce)
     EXPECT_TRUE(cam.logs_in("admin", "first"));
     EXPECT_FALSE(cam.logs_in("admin", "second"));
 
-    // A missing password is refused by the validator, and the first-time setup still ends.
+    // A missing password is refused, and the first-time setup stays open for the owner.
     Camera fresh({});
     ASSERT_TRUE(fresh.started()) << fresh.error();
-    EXPECT_EQ(fresh.body("/initialusrgrp.cgi", ""), "OK\r\n");
+    EXPECT_EQ(fresh.body("/initialusrgrp.cgi", ""), "Fail\r\n");
     EXPECT_TRUE(fresh.logs_in("admin", "admin"));
-    EXPECT_EQ(fresh.body("/initialpwdgrp.cgi?pwd=late", ""), "Fail\r\n");
+    EXPECT_EQ(fresh.body("/initialpwdgrp.cgi?pwd=late", ""), "OK\r\n");
+    EXPECT_TRUE(fresh.logs_in("admin", "late"));
 }
 
 TEST(AccountHttp, EncryptGivesAStableTraditionalHash)

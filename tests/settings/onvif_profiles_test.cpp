@@ -174,17 +174,20 @@ TEST_F(OnvifCgi, ConfigurationLookups)
     EXPECT_EQ(get_onvif_configuration_nousing(1), 0);
 }
 
-TEST_F(OnvifCgi, RedirectsOutsideThePageTreeOrTooLongSendNothing)
+TEST_F(OnvifCgi, RedirectsOutsideThePageTreeOrTooLongAreRefusedBeforeAnyChange)
 {
     start(kOnvif);
     const std::string long_page = std::string(130, 'a') + ".asp";
     for (const std::string &page : {std::string("../../etc/x.asp"), long_page}) {
         SCOPED_TRACE(page.substr(0, 20));
-        EXPECT_EQ(request("action=update&Onvif.VideoEncoderConfig1.Quality=60&redirect=" + page), "");
-        EXPECT_STREQ(conn.reply_content_type, "text/html");
+        // The page check of param.cgi: refused (answered missing or unauthorized), nothing set.
+        const std::string url = "/onvif.cgi?action=update&Onvif.VideoEncoderConfig1.Quality=60&redirect=" + page;
+        EXPECT_NE(onvif_cgi_in("GET", url.c_str(), &conn, nullptr, 0), CGI_DONE);
+        const std::string answer = reply();
+        EXPECT_TRUE(answer.find("404 Not Found") != std::string::npos || answer.find("401 Unauthorized") != std::string::npos)
+            << answer;
         EXPECT_EQ(conn.taken_over, 0);
-        EXPECT_EQ(get("Onvif.VideoEncoderConfig1.Quality"), "60");
-        nvram_set("Onvif.VideoEncoderConfig1.Quality", "50");
+        EXPECT_EQ(get("Onvif.VideoEncoderConfig1.Quality"), "50");
     }
     EXPECT_EQ(request("action=update&redirect=setup.txt"), "OK\r\n") << "not a page: the short answer";
 }

@@ -58,16 +58,16 @@ TEST_F(ParamCgis, ListingsShowNoPasswordToACallerNotProvedAdministrator)
     EXPECT_EQ(reply(), "");
 }
 
-TEST_F(ParamCgis, PasswordLinesAreDroppedExactlyAsTheStoreHoldsThem)
+TEST_F(ParamCgis, PasswordLinesAreDroppedByTheirKeys)
 {
     start({{"a.Password", "p1"}, {"b.key", "v"}, {"c.AuthPwd", "p2"}});
     std::string text = "a.Password=p1\r\nb.key=v\r\nc.AuthPwd=p2\r\n";
     int n = drop_password_lines(text.data(), static_cast<int>(text.size()));
     EXPECT_EQ(std::string(text.c_str(), n), "b.key=v\r\n");
-    // A line that no longer matches the store ends the listing instead of showing anything of it.
-    std::string changed = "b.key=v\r\na.Password=other\r\nb.key=v\r\n";
+    // A listing escapes line breaks, so each line is one key: a password line goes by its key.
+    std::string changed = "b.key=v\r\na.Password=other\\r\\nb.key=forged\r\nb.key=v\r\n";
     n = drop_password_lines(changed.data(), static_cast<int>(changed.size()));
-    EXPECT_EQ(std::string(changed.c_str(), n), "b.key=v\r\n");
+    EXPECT_EQ(std::string(changed.c_str(), n), "b.key=v\r\nb.key=v\r\n");
 }
 
 TEST_F(ParamCgis, AnActionOutsideTheFourAnswersOkAndStoresNothing)
