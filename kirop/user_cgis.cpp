@@ -43,10 +43,16 @@ struct AccountLists {
         for (const std::string &t : text)
             if (t.size() > kAccountListMax)
                 return false;
+        std::string super = super_user_name();
+        AccountLists before = read();
         nvram_set("user.username", text[0].c_str());
         nvram_set("user.password", text[1].c_str());
         nvram_set("user.group", text[2].c_str());
         nvram_set("user.ptzcontrol", text[3].c_str());
+        // The super user's password set here ends the first-time window of initialpwdgrp.cgi.
+        int now = find(super.c_str()), was = before.find(super.c_str());
+        if (now >= 0 && (was < 0 || entry(password, now) != before.entry(before.password, was)))
+            nvram_set_no_modify_flag("Login.Reset", "no");
         return true;
     }
     // Index of the account named n in any case, or -1.

@@ -40,6 +40,16 @@ TEST_F(KiropAccounts, ListsAndGroups)
     EXPECT_EQ(cam.viewer().get("/config/user_list.cgi")->body, kUnauthorized) << "super user only";
 }
 
+TEST_F(KiropAccounts, OnlyTheSuperUsersPasswordEndsTheFirstTimePasswordWindow)
+{
+    ASSERT_EQ(cam.stored("Login.Reset"), "yes");
+    ASSERT_TRUE(kirop_lines(mod("name=viewer&group=guest", "viewerpw2")).terminated);
+    EXPECT_EQ(cam.stored("Login.Reset"), "yes") << "another account's password";
+    ASSERT_TRUE(kirop_lines(mod("name=admin&group=admin", "adminpw2")).terminated);
+    ASSERT_TRUE(cam.admin().login("admin", "adminpw2")) << "the change ended the old session";
+    EXPECT_EQ(cam.stored("Login.Reset"), "no");
+}
+
 TEST_F(KiropAccounts, ANewAccountIsAnsweredWithItsPasswordUnderTheCallersKeyAndLogsIn)
 {
     KiropLines r = kirop_lines(mod("name=carol&group=guest", "carolpw"));
