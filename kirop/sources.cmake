@@ -4,14 +4,17 @@ set(sources
   audio_cgis.cpp
   cgi_pattern.cpp
   detection_cgis.cpp
+  image_extra_cgis.cpp
   info_cgis.cpp
   io_cgis.cpp
   ir_cgis.cpp
   login_cgis.cpp
+  maintenance_cgis.cpp
   motion_cgi.cpp
   network_cgis.cpp
   record_files.cpp
   schedule_time.cpp
+  sd_cgis.cpp
   sensor_cgis.cpp
   stand_ins.cpp
   stream_entries.cpp

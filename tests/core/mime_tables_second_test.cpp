@@ -372,6 +372,11 @@ TEST(SecondFlavourTables, LiveRowsAndRowsMarkedByTheirHandlersName)
                  "video/video.cgi**", "dev/speaker.cgi**", "video/QRVS-H264.cgi**", "video/QRVS-H265.cgi**",
                  "audio/QRAS-ULAW.cgi**", "audio/QRAS-AAC.cgi**", "audio/audio.cgi**", "common/dgtalkie_info.cgi**",
                  "config/rtspurl.cgi**", "image/dms.cgi**"});
+    live.insert({"config/firmwareupgrade.cgi**", "config/system_reboot.cgi**", "config/system_reset.cgi**",
+                 "**factorydefaultd.cgi**", "config/sdcard.cgi**", "config/sdcard_format.cgi**",
+                 "config/sdcard_list.cgi**", "config/sdcard_download.cgi**", "config/sdcard_delete.cgi**",
+                 "config/privacymask_info.cgi**", "config/privacymask.cgi**", "config/thermal_detection.cgi",
+                 "config/ir_ill_dist.cgi**"});
     for (const MimeRowData &r : rows) {
         SCOPED_TRACE(r.pattern);
         EXPECT_TRUE(r.input.fn || r.input.not_built || r.output.fn || r.output.not_built) << "a row names a handler";
