@@ -10,6 +10,7 @@ set(sources
   kirop_http_test.cpp
   kirop_inproc_test.cpp
   login_cgis_test.cpp
+  maintenance_cgis_http_test.cpp
   network_cgis_http_test.cpp
   record_files_test.cpp
   schedule_time_test.cpp
