@@ -14,6 +14,7 @@ set(sources
   network_cgis_http_test.cpp
   record_files_test.cpp
   schedule_time_test.cpp
+  sd_cgis_http_test.cpp
   sensor_cgis_http_test.cpp
   sensor_cgis_test.cpp
   stream_entries_http_test.cpp
