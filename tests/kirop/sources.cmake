@@ -5,6 +5,7 @@ set(sources
   cgi_pattern_test.cpp
   conversions_test.cpp
   device_cgis_http_test.cpp
+  image_extra_cgis_http_test.cpp
   ir_cgis_http_test.cpp
   ir_cgis_test.cpp
   kirop_http_test.cpp
