@@ -20,15 +20,18 @@
 #include "kirop/detection_cgis.h"
 #include "kirop/dptz_cgis.h"
 #include "kirop/identity_cgis.h"
+#include "kirop/image_extra_cgis.h"
 #include "kirop/info_cgis.h"
 #include "kirop/io_cgis.h"
 #include "kirop/ir_cgis.h"
 #include "kirop/lens_cgis.h"
 #include "kirop/log_cgis.h"
 #include "kirop/login_cgis.h"
+#include "kirop/maintenance_cgis.h"
 #include "kirop/motion_cgi.h"
 #include "kirop/network_cgis.h"
 #include "kirop/notify_entries.h"
+#include "kirop/sd_cgis.h"
 #include "kirop/sensor_cgis.h"
 #include "kirop/stream_auth_cgi.h"
 #include "kirop/stream_entries.h"
@@ -188,7 +191,7 @@ const MimeRowData kKiropRows[] = {
     {"**8021xconfigd.cgi**", nullptr, "text/html", true, IEEE8021Xconfig_cgi_in, IEEE8021Xconfig_cgi_out, g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
     {"**mountd.cgi**", nullptr, "text/html", true, mount_cgi_in, mount_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**listd.cgi**", nullptr, "text/xml", true, list_cgi_in, list_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"**factorydefaultd.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SysResetWihtoutNetworkCGIIn), NOT_BUILT(g_S_SysResetWithoutNetworkCGIOut), g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
+    {"**factorydefaultd.cgi**", nullptr, "text/plain", true, g_F_n_SysResetWihtoutNetworkCGIIn, g_S_SysResetWithoutNetworkCGIOut, g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
     {"**backupd.cgi**", nullptr, "application/octet-stream", false, backup_cgi_in, backup_cgi_out, g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
     {"**restorefiled.cgi**", nullptr, "text/plain", true, restorefile_cgi_in, restorefile_cgi_out, g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
     {"**systemlogd.cgi**", nullptr, "text/plain", true, systemlog_cgi_in, systemlog_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
@@ -220,10 +223,10 @@ const MimeRowData kKiropRows[] = {
     {"config/irled.cgi**", nullptr, "text/plain", true, g_F_n_IRLEDCGIIn, g_S_IRLEDCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/icr.cgi**", nullptr, "text/plain", true, g_F_n_ICRCGIIn, g_S_ICRCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/stream_auth.cgi**", nullptr, "text/plain", true, g_F_n_StreamAuthCGIIn, g_S_StreamAuthCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/privacymask_info.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_PrivacyMaskInfoCGIIn), NOT_BUILT(g_S_PrivacyMaskInfoCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/privacymask.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_PrivacyMaskCGIIn), NOT_BUILT(g_S_PrivacyMaskCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/thermal_detection.cgi", nullptr, "text/plain", true, NOT_BUILT(g_F_n_ThermalDetectionCGIIn), NOT_BUILT(g_S_ThermalDetectionCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/ir_ill_dist.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_IRIllDistCGIIn), NOT_BUILT(g_S_IRIllDistCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/privacymask_info.cgi**", nullptr, "text/plain", true, g_F_n_PrivacyMaskInfoCGIIn, g_S_PrivacyMaskInfoCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/privacymask.cgi**", nullptr, "text/plain", true, g_F_n_PrivacyMaskCGIIn, g_S_PrivacyMaskCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/thermal_detection.cgi", nullptr, "text/plain", true, g_F_n_ThermalDetectionCGIIn, g_S_ThermalDetectionCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/ir_ill_dist.cgi**", nullptr, "text/plain", true, g_F_n_IRIllDistCGIIn, g_S_IRIllDistCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/network.cgi**", nullptr, "text/plain", true, g_F_n_NetworkCGIIn, g_S_NetworkCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/pppoe.cgi**", nullptr, "text/plain", true, g_F_n_PPPoECGIIn, g_S_PPPoECGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/ddns.cgi**", nullptr, "text/plain", true, g_F_n_DDNSCGIIn, g_S_DDNSCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
@@ -240,16 +243,16 @@ const MimeRowData kKiropRows[] = {
     {"users/env_sound_lv.cgi**", nullptr, "text/plain", true, g_F_n_EnvSoundLvCGIIn, g_S_EnvSoundLvCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/videoclip.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_VideoClipCGIIn), NOT_BUILT(g_S_VideoClipCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/io.cgi**", nullptr, "text/plain", true, g_F_n_IOCGIIn, g_S_IOCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/firmwareupgrade.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_FirmwareUpgradeCGIIn), NOT_BUILT(g_S_FirmwareUpgradeCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/system_reboot.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SysRebootCGIIn), NOT_BUILT(g_S_SysRebootCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/system_reset.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SysResetCGIIn), NOT_BUILT(g_S_SysResetCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/firmwareupgrade.cgi**", nullptr, "text/plain", true, g_F_n_FirmwareUpgradeCGIIn, g_S_FirmwareUpgradeCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/system_reboot.cgi**", nullptr, "text/plain", true, g_F_n_SysRebootCGIIn, g_S_SysRebootCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/system_reset.cgi**", nullptr, "text/plain", true, g_F_n_SysResetCGIIn, g_S_SysResetCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/timestamp.cgi**", nullptr, "text/plain", true, g_F_n_TimeStampCGIIn, g_S_TimeStampCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/scheduled_reboot.cgi**", nullptr, "text/plain", true, g_F_n_ScheduledRebootCGIIn, g_S_ScheduledRebootCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/sdcard.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SDCardCGIIn), NOT_BUILT(g_S_SDCardCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/sdcard_format.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SDCardFormatCGIIn), NOT_BUILT(g_S_SDCardFormatCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/sdcard_list.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SDCardListCGIIn), NOT_BUILT(g_S_SDCardListCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/sdcard_download.cgi**", nullptr, nullptr, true, NOT_BUILT(g_F_n_SDCardDownloadCGIIn), nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/sdcard_delete.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_SDCardDeleteCGIIn), NOT_BUILT(g_S_SDCardDeleteCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/sdcard.cgi**", nullptr, "text/plain", true, g_F_n_SDCardCGIIn, g_S_SDCardCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/sdcard_format.cgi**", nullptr, "text/plain", true, g_F_n_SDCardFormatCGIIn, g_S_SDCardFormatCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/sdcard_list.cgi**", nullptr, "text/plain", true, g_F_n_SDCardListCGIIn, g_S_SDCardListCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/sdcard_download.cgi**", nullptr, nullptr, true, g_F_n_SDCardDownloadCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/sdcard_delete.cgi**", nullptr, "text/plain", true, g_F_n_SDCardDeleteCGIIn, g_S_SDCardDeleteCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/syslog.cgi**", nullptr, "text/plain", true, g_F_n_SysLogCGIIn, g_S_SysLogCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/event_log.cgi**", nullptr, "text/plain", true, g_F_n_EventLogCGIIn, g_S_EventLogCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"image/jpeg.cgi**", nullptr, nullptr, false, g_F_n_ImgJPEGCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},

@@ -7,17 +7,20 @@ set(sources
   detection_cgis.cpp
   dptz_cgis.cpp
   identity_cgis.cpp
+  image_extra_cgis.cpp
   info_cgis.cpp
   io_cgis.cpp
   ir_cgis.cpp
   lens_cgis.cpp
   log_cgis.cpp
   login_cgis.cpp
+  maintenance_cgis.cpp
   motion_cgi.cpp
   network_cgis.cpp
   notify_entries.cpp
   record_files.cpp
   schedule_time.cpp
+  sd_cgis.cpp
   sensor_cgis.cpp
   stream_auth_cgi.cpp
   stream_entries.cpp

@@ -255,6 +255,45 @@ int g_F_n_ConvertPrivacyMaskViewToY(int v)
     return static_cast<int>(std::min<long long>(y, 9999));
 }
 
+void g_S_GetSizeOffset(int max_width, int max_height, int view_width, int view_height, int *width_out,
+                                  int *height_out, int *x_out, int *y_out)
+{
+    long long w = 0, h = 0;
+    if (max_width > 0 && max_height > 0 && view_width > 0 && view_height > 0) {
+        w = view_width;
+        h = static_cast<long long>(max_height) * view_width / max_width;
+        if (h > view_height) {
+            h = view_height;
+            w = static_cast<long long>(max_width) * view_height / max_height;
+        }
+    }
+    if (width_out)
+        *width_out = static_cast<int>(w);
+    if (height_out)
+        *height_out = static_cast<int>(h);
+    if (x_out)
+        *x_out = w ? static_cast<int>((view_width - w) / 2) : 0;
+    if (y_out)
+        *y_out = h ? static_cast<int>((view_height - h) / 2) : 0;
+}
+
+int g_F_n_HandleWinRotate(int to_stored, int width, int height, int *left, int *top, int *right, int *bottom)
+{
+    if (!left || !top || !right || !bottom)
+        return 0;
+    int rotation = setting_number("Image.I0.Appearance.Rotation");
+    if (rotation == 0)
+        return 0;
+    int from = to_stored ? 0 : rotation, to = to_stored ? rotation : 0;
+    int l, r, t, b;
+    convert_coord_system(width, height, from, to, *left, *right, *top, *bottom, &l, &r, &t, &b);
+    *left = l;
+    *right = r;
+    *top = t;
+    *bottom = b;
+    return 1;
+}
+
 }  // extern "C"
 
 }  // namespace camcgi

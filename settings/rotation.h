@@ -33,3 +33,13 @@ namespace camcgi {
 // orientation; the command is built from integers only. The command's result.
 int draw_sensor_mask(int index, int angle, int left, int right, int top, int bottom, int level);
 }  // namespace camcgi
+
+extern "C" {
+// The largest picture of max_width by max_height that fits a view_width by view_height view,
+// its aspect kept and centred: its size and its offset in the view (all 0 without a picture).
+void g_S_GetSizeOffset(int max_width, int max_height, int view_width, int view_height, int *width_out,
+                       int *height_out, int *x_out, int *y_out);
+// A rectangle in a width by height picture, turned from orientation 0 to the stored
+// Image.I0.Appearance.Rotation (to_stored 1) or back (0). 1 when it was turned, 0 at rotation 0.
+int g_F_n_HandleWinRotate(int to_stored, int width, int height, int *left, int *top, int *right, int *bottom);
+}

@@ -380,6 +380,11 @@ TEST(SecondFlavourTables, LiveRowsAndRowsMarkedByTheirHandlersName)
                  "users/stream_info.cgi**", "config/video_type.cgi**", "config/video.cgi**",
                  "config/stream_auth.cgi**"});
     live.insert({"config/ptz_info.cgi**", "config/ptz_pos.cgi**", "config/ptz_move.cgi**", "config/ptz_move_rel.cgi**", "config/ptz_home.cgi**", "config/focus_type.cgi**", "config/manual_focus.cgi**", "config/ptz_privilege.cgi**", "config/focus_info.cgi**", "config/focus_pos.cgi**", "config/focus_act.cgi**", "config/ptz_direction.cgi**", "config/digital_ptz_pos.cgi**", "config/digital_ptz_preset.cgi**", "config/digital_ptz_move.cgi**", "config/digital_ptz_move_rel.cgi**", "config/digital_ptz_autopan.cgi**", "config/digital_ptz_sequence.cgi**", "config/digital_ptz_sequence_list.cgi**", "config/digital_ptz_preset_list.cgi**", "config/digital_ptz_direction.cgi**", "config/scheduled_reboot.cgi**", "config/syslog.cgi**", "config/event_log.cgi**", "config/timestamp.cgi**", "greece/zeus**", "greece/rhea**"});
+    live.insert({"config/firmwareupgrade.cgi**", "config/system_reboot.cgi**", "config/system_reset.cgi**",
+                 "**factorydefaultd.cgi**", "config/sdcard.cgi**", "config/sdcard_format.cgi**",
+                 "config/sdcard_list.cgi**", "config/sdcard_download.cgi**", "config/sdcard_delete.cgi**",
+                 "config/privacymask_info.cgi**", "config/privacymask.cgi**", "config/thermal_detection.cgi",
+                 "config/ir_ill_dist.cgi**"});
     for (const MimeRowData &r : rows) {
         SCOPED_TRACE(r.pattern);
         EXPECT_TRUE(r.input.fn || r.input.not_built || r.output.fn || r.output.not_built) << "a row names a handler";

@@ -8,6 +8,7 @@ set(sources
   datetime_tables_test.cpp
   device_cgis_http_test.cpp
   dptz_timestamp_test.cpp
+  image_extra_cgis_http_test.cpp
   ir_cgis_http_test.cpp
   ir_cgis_test.cpp
   kirop_http_test.cpp
@@ -15,9 +16,11 @@ set(sources
   lens_dptz_http_test.cpp
   log_identity_http_test.cpp
   login_cgis_test.cpp
+  maintenance_cgis_http_test.cpp
   network_cgis_http_test.cpp
   record_files_test.cpp
   schedule_time_test.cpp
+  sd_cgis_http_test.cpp
   sensor_cgis_http_test.cpp
   sensor_cgis_test.cpp
   stream_entries_http_test.cpp

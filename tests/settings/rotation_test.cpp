@@ -85,6 +85,20 @@ protected:
     }
 };
 
+TEST_F(Rotation, AWindowTurnsToTheStoredRotationAndBack)
+{
+    for (int angle : {0, 90, 180, 270}) {
+        SCOPED_TRACE(angle);
+        camera({{"Image.I0.Appearance.Rotation", std::to_string(angle)}});
+        int l = 10, t = 20, r = 110, b = 70;
+        EXPECT_EQ(g_F_n_HandleWinRotate(1, 640, 360, &l, &t, &r, &b), angle == 0 ? 0 : 1);
+        Rect expected = convert(0, angle, {10, 110, 20, 70}, 640, 360);
+        EXPECT_EQ((Rect{l, r, t, b}), expected);
+        g_F_n_HandleWinRotate(0, 640, 360, &l, &t, &r, &b);
+        EXPECT_EQ((Rect{l, r, t, b}), (Rect{10, 110, 20, 70}));
+    }
+}
+
 TEST_F(Rotation, MaskPageViewHeightFollowsTheAspectRatio)
 {
     const struct {
@@ -240,6 +254,31 @@ TEST_F(Rotation, OlderFirmwareDrawsTheTurnedMasksOnASonyItsSensor)
                    rect("PrivacyMask.M0.", {1000, 3000, 2000, 5000})}));
     set_keys({{"Image.I0.Appearance.Rotation", "90"}});
     EXPECT_TRUE(sent().commands.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SizeOffset, TheLargestPictureFitsTheViewCentredWithItsAspectKept)
+{
+    struct Case {
+        int max_w, max_h, view_w, view_h;
+        int w, h, x, y;
+    } cases[] = {
+        {1920, 1080, 640, 360, 640, 360, 0, 0},
+        {1920, 1080, 640, 480, 640, 360, 0, 60},
+        {1280, 960, 640, 360, 480, 360, 80, 0},
+        {1080, 1920, 640, 360, 202, 360, 219, 0},
+        {0, 1080, 640, 360, 0, 0, 0, 0},
+        {1920, 0, 640, 360, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.max_w) + "x" + std::to_string(c.max_h) + " in " + std::to_string(c.view_h));
+        int w = -1, h = -1, x = -1, y = -1;
+        g_S_GetSizeOffset(c.max_w, c.max_h, c.view_w, c.view_h, &w, &h, &x, &y);
+        EXPECT_EQ((std::vector<int>{w, h, x, y}), (std::vector<int>{c.w, c.h, c.x, c.y}));
+    }
 }
 
 }  // namespace
