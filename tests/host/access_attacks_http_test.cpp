@@ -36,6 +36,8 @@ const char kOperator[] = "Authorization: Basic b3BlcjpvcGVycHc=\r\n";  // oper:o
 const char kAdmin2[] = "Authorization: Basic YWRtaW4yOmFkbWluMnB3\r\n";  // admin2:admin2pw
 const char kSuper[] = "Authorization: Basic YWRtaW46YWRtaW5wdw==\r\n";   // admin:adminpw
 
+const char kControlBytePage[] = "A name or value holds a NUL or control byte.";
+
 struct Attempt {
     std::string target;
     const char *account;
@@ -64,17 +66,20 @@ TEST(AccessAttacks, ANulOrControlByteInAParameterNameIsRefused)
     HostProcess host(accounts());
     ASSERT_TRUE(host.started()) << host.error();
     run(host, {
-                  // The level was read up to the NUL, the listing from the raw query.
-                  {"/getparam.cgi?System.BoaPort%00,user", kViewer, 401},
-                  {"/getparam.cgi?System.BoaPort%00,user", kSuper, 401},
+                  // Refused with a page that says why, whoever asks: the level check never grants them.
+                  {"/getparam.cgi?System.BoaPort%00,user", kViewer, 400, kControlBytePage},
+                  {"/getparam.cgi?System.BoaPort%00,user", kSuper, 400, kControlBytePage},
                   {"/getparam.cgi?System.BoaPort", kViewer, 200, "System.BoaPort=80\r\n"},
                   {"/getparam.cgi?user", kViewer, 401},
                   {"/getparam.cgi?user", kAdmin2, 200, "user.username=admin,admin2,oper,view\r\n"},
                   // Decoded names cut by a NUL or holding a control byte, in a list and a set.
-                  {"/param.cgi?action=list&group=System.BoaPort%00,user", kViewer, 401},
+                  {"/param.cgi?action=list&group=System.BoaPort%00,user", kViewer, 400, kControlBytePage},
                   {"/param.cgi?action=list&group=System.BoaPort", kViewer, 200, "System.BoaPort=80\r\n"},
-                  {"/param.cgi?action=update&System.Boa%0APort=81", kAdmin2, 401},
-                  {"/param.cgi?action=update&System.BoaPort=81%00", kAdmin2, 401},
+                  {"/param.cgi?action=update&System.Boa%0APort=81", kAdmin2, 400, kControlBytePage},
+                  {"/param.cgi?action=update&System.BoaPort=81%00", kAdmin2, 400, kControlBytePage},
+                  {"/param.cgi?action=update&Time.TimeZone=%00x", kSuper, 400, kControlBytePage},
+                  {"/param.cgi?action=update&Time.TimeZone=x%1B", kSuper, 400, kControlBytePage},
+                  {"/param.cgi?action=list&group=Time.TimeZone", kSuper, 200, "Time.TimeZone=GMT0\r\n"},  // nothing stored
                   {"/getparam.cgi?System.BoaPort", kViewer, 200, "System.BoaPort=80\r\n"},
               });
 }
@@ -84,7 +89,7 @@ TEST(AccessAttacks, AnonymousViewersMeetTheSameNameRule)
     HostProcess host(accounts({"--set", "System.BoaProtViewer=anonymous"}));
     ASSERT_TRUE(host.started()) << host.error();
     run(host, {
-                  {"/getparam.cgi?System.BoaPort%00,user", kNobody, 401},
+                  {"/getparam.cgi?System.BoaPort%00,user", kNobody, 400, kControlBytePage},
                   {"/getparam.cgi?System.BoaPort", kNobody, 200, "System.BoaPort=80\r\n"},
                   {"/getparam.cgi?user", kNobody, 401},
               });
