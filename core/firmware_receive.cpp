@@ -313,7 +313,7 @@ extern "C" int g_F_n_FirmwareUpgradeToNand(const char *, const char *, httpd_fd 
     int64_t needed = static_cast<int64_t>(consumed) + int64_t{kFirmwareHeaderSize} + images + int64_t{kSignatureTrailerSize};
     if (images >= 0 && needed > content_length && needed - int64_t{kSignatureTrailerSize} <= content_length) {
         sys_log(LOG_ERR, "firmware package refused: unsigned package");
-        return CGI_CRC_MISMATCH;  // header and images fit: only the signature trailer is missing
+        return CGI_UPLOAD_SIZE;  // header and images fit the body: only the signature trailer is missing
     }
     if (images < 0 || needed > content_length) {
         sys_log(LOG_ERR, "firmware package sizes do not fit its length %d", content_length);

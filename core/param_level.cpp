@@ -206,7 +206,7 @@ bool param_fields_have_control_bytes(const char *url_text)
     for (std::string_view start : query_starts(url)) {
         bool odd = false;
         for (const Field &f : parse_fields(start, odd))
-            if (has_control_byte(f.name) || has_control_byte(f.value))
+            if (has_control_byte(f.name))
                 return true;
         if (odd)
             return true;

@@ -8,10 +8,10 @@ namespace camcgi {
 // percent-decoded, the first field of a name winning. nullopt when a listed group list cannot
 // be split.
 std::optional<uint32_t> param_auth_level(const char *url);
-// True when a field name or value of the request, read the same way, holds a NUL or a control
-// byte (a request the level check never grants).
+// True when a field of the request, read the same way, holds a NUL in its name or value or a
+// control byte in its name: a request the level check never grants.
 bool param_fields_have_control_bytes(const char *url);
-// True when a field name or value of the request, read the same way, holds a NUL or a control
-// byte (a request the level check never grants).
+// True when a field of the request, read the same way, holds a NUL in its name or value or a
+// control byte in its name: a request the level check never grants.
 bool param_fields_have_control_bytes(const char *url);
 }  // namespace camcgi

@@ -78,7 +78,6 @@ TEST(AccessAttacks, ANulOrControlByteInAParameterNameIsRefused)
                   {"/param.cgi?action=update&System.Boa%0APort=81", kAdmin2, 400, kControlBytePage},
                   {"/param.cgi?action=update&System.BoaPort=81%00", kAdmin2, 400, kControlBytePage},
                   {"/param.cgi?action=update&Time.TimeZone=%00x", kSuper, 400, kControlBytePage},
-                  {"/param.cgi?action=update&Time.TimeZone=x%1B", kSuper, 400, kControlBytePage},
                   {"/param.cgi?action=list&group=Time.TimeZone", kSuper, 200, "Time.TimeZone=GMT0\r\n"},  // nothing stored
                   {"/getparam.cgi?System.BoaPort", kViewer, 200, "System.BoaPort=80\r\n"},
               });

@@ -11,6 +11,7 @@
 <h1>Live view</h1>
 <p><img id="live" alt="Snapshot" width="640"></p>
 <p id="size"></p>
+<p>Logged in as <span id="group"></span></p>
 <p id="web-info"></p>
 <p><a href="/index-2.asp">Log in again</a></p>
 <script type="text/javascript">
@@ -21,6 +22,14 @@ live.onload = function () {
     setTimeout(function () { live.src = Kirop.sign("/image/jpeg.cgi"); }, 1000);
 };
 live.src = Kirop.sign("/image/jpeg.cgi");
+// The session's own group, through a signed request.
+var verify = new XMLHttpRequest();
+verify.onload = function () {
+    var line = verify.status == 200 ? verify.responseText.split("\r\n")[0] : "";
+    document.getElementById("group").textContent = line.indexOf("group=") == 0 ? line.substring(6) : "nobody";
+};
+verify.open("GET", Kirop.sign("/users/verify.cgi"));
+verify.send();
 // The camera's web-info text needs no login.
 var request = new XMLHttpRequest();
 request.onload = function () {
