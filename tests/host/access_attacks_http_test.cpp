@@ -83,6 +83,18 @@ TEST(AccessAttacks, ANulOrControlByteInAParameterNameIsRefused)
               });
 }
 
+TEST(AccessAttacks, ANulInAPostedValueIsRefusedWithTheSamePage)
+{
+    HostProcess host(accounts());
+    ASSERT_TRUE(host.started()) << host.error();
+    std::optional<HttpResponse> r = http_exchange(
+        host.port(), http_post("/param.cgi?action=update", "application/x-www-form-urlencoded", "Time.TimeZone=%00x", kSuper));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    EXPECT_THAT(r->body, HasSubstr(kControlBytePage));
+    run(host, {{"/param.cgi?action=list&group=Time.TimeZone", kSuper, 200, "Time.TimeZone=GMT0\r\n"}});
+}
+
 TEST(AccessAttacks, AnonymousViewersMeetTheSameNameRule)
 {
     HostProcess host(accounts({"--set", "System.BoaProtViewer=anonymous"}));
