@@ -15,9 +15,11 @@
 
 namespace {
 
-// The camera's MAC-derived account: the one account a Brask product takes first-flavour CGIs from.
+// The camera's MAC-derived account (the one account a Brask product takes first-flavour CGIs
+// from) and a network share on the server "nas" of the simulation.
 const std::vector<std::string> kAccount = {"--flavour", "first", "--set", "user.username_from_mac=mac0011",
-                                           "--set", "user.password_from_mac=macpw"};
+                                           "--set", "user.password_from_mac=macpw", "--set", "Storage.S1.Address=nas",
+                                           "--set", "Storage.S1.Path=rec", "--set", "Storage.S1.Anonymous=yes"};
 const char kMacAuth[] = "Authorization: Basic bWFjMDAxMTptYWNwdw==\r\n";  // mac0011:macpw
 
 struct Capability {
@@ -32,6 +34,13 @@ const Capability kCapabilities[] = {
     {"Properties.PTZ1.Zoom", "/ptz.cgi?rzoom=-100", "messages.log", "g_F_n_CameraSendMsg 1 "},
     {"Properties.PTZ1.Focus", "/ptz.cgi?rfocus=100", "messages.log", "g_F_n_CameraSendMsg 1 "},
     {"Properties.SD.SD", "/mount.cgi?diskid=SD_DISK&action=umount", "commands.log", "umount -l "},
+    {"Properties.Network.NetworkShare", "/mount.cgi?diskid=NetworkShare&action=mount", "commands.log", "mount "},
+    {"Properties.ImageSource.Exposure", "/param.cgi?action=update&ImageSource.I0.Sensor.Exposure=manual", "messages.log",
+     "/tmp/sensor_pipe SENSOR:ae:set:2"},
+    {"Properties.ImageSource.ICR", "/param.cgi?action=update&ImageSource.I0.DayNight.ICR=night", "messages.log",
+     "trigger_icr night"},
+    {"Properties.IR.IR", "/param.cgi?action=update&ImageSource.I0.DayNight.IrCutFilter=yes", "messages.log",
+     "trigger_ir on"},
 };
 
 std::map<std::string, std::string> profile(const std::filesystem::path &file)
@@ -66,6 +75,7 @@ TEST(ProductProfiles, EveryCapabilityAProfileTurnsOnReachesACommand)
         args.insert(args.end(), kAccount.begin(), kAccount.end());
         HostProcess host(args);
         ASSERT_TRUE(host.started()) << host.error();
+        std::filesystem::create_directories(host.root().path("/.sim/shares/nas/rec"));
         for (const Capability &c : kCapabilities) {
             if (keys[c.key] != "yes")
                 continue;
@@ -79,7 +89,7 @@ TEST(ProductProfiles, EveryCapabilityAProfileTurnsOnReachesACommand)
                 << c.target << " sent no \"" << c.command << "\" line to " << c.log;
         }
     }
-    EXPECT_GT(checked, 4);
+    EXPECT_GT(checked, 10);
 }
 
 }  // namespace
