@@ -3,6 +3,7 @@
 // answered 501.
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
