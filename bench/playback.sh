@@ -19,8 +19,8 @@ for tool in curl wrk; do
 done
 if [ ! -x "$build/camcgi-host" ]; then
   echo "playback: building camcgi-host in $build"
-  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAMCGI_BENCH=OFF >"$build.log" 2>&1
-  cmake --build "$build" -j "$(nproc)" --target camcgi-host >>"$build.log" 2>&1 ||
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAMCGI_BENCH=OFF -DCAMCGI_TESTS=OFF >"$build.log" 2>&1
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target camcgi-host >>"$build.log" 2>&1 ||
     { echo "playback: build failed, see $build.log" >&2; exit 1; }
 fi
 

@@ -46,8 +46,8 @@ lighttpd_bin=$(command -v lighttpd || echo /usr/sbin/lighttpd)
 if [ ! -x "$build/camcgi-host" ]; then
   echo "static_serving: building camcgi-host in $build"
   mkdir -p "$build"
-  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAMCGI_BENCH=OFF >"$build.log" 2>&1
-  cmake --build "$build" -j "$(nproc)" --target camcgi-host >>"$build.log" 2>&1 ||
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAMCGI_BENCH=OFF -DCAMCGI_TESTS=OFF >"$build.log" 2>&1
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target camcgi-host >>"$build.log" 2>&1 ||
     { echo "static_serving: build failed, see $build.log" >&2; exit 1; }
 fi
 

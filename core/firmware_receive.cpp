@@ -391,6 +391,10 @@ extern "C" int g_F_n_FirmwareUpgradeToNand(const char *, const char *, httpd_fd 
     // Sizes first: nothing is written for a package that cannot fit the body it came in.
     int64_t images = firmware_images_length(h);
     int64_t needed = static_cast<int64_t>(consumed) + int64_t{kFirmwareHeaderSize} + images + int64_t{kSignatureTrailerSize};
+    if (images >= 0 && needed > content_length && needed - int64_t{kSignatureTrailerSize} <= content_length) {
+        sys_log(LOG_ERR, "firmware package refused: unsigned package");
+        return CGI_UPLOAD_SIZE;  // header and images fit the body: only the signature trailer is missing
+    }
     if (images < 0 || needed > content_length) {
         sys_log(LOG_ERR, "firmware package sizes do not fit its length %d", content_length);
         return CGI_UPLOAD_SIZE;
@@ -423,7 +427,7 @@ extern "C" int g_F_n_FirmwareUpgradeToNand(const char *, const char *, httpd_fd 
     if (g_F_n_GetBufferFromSocket(conn->fd, reinterpret_cast<char *>(trailer), kSignatureTrailerHead, kBlockWaitMs) < 0)
         return CGI_SOCKET_ERROR;
     if (std::memcmp(trailer, "FWSG", 4) != 0 || trailer[4] != kSignatureSize || trailer[5] || trailer[6] || trailer[7]) {
-        sys_log(LOG_ERR, "firmware package without its signature");
+        sys_log(LOG_ERR, "firmware package refused: unsigned package");
         return CGI_CRC_MISMATCH;
     }
     if (g_F_n_GetBufferFromSocket(conn->fd, reinterpret_cast<char *>(trailer) + kSignatureTrailerHead, kSignatureSize,
@@ -431,7 +435,7 @@ extern "C" int g_F_n_FirmwareUpgradeToNand(const char *, const char *, httpd_fd 
         return CGI_SOCKET_ERROR;
     std::array<unsigned char, 32> md;
     if (!digest.finish(md) || !signature_verifies(md, signature_of_trailer(trailer))) {
-        sys_log(LOG_ERR, "firmware package signature does not verify");
+        sys_log(LOG_ERR, "firmware package refused: signature does not verify");
         return CGI_CRC_MISMATCH;
     }
     // Only now, with the package proven whole, does a missing image remove its old file, in

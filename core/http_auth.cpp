@@ -382,6 +382,15 @@ extern "C" CAMCGI_EXPORT int do_auth(const char *url, httpd_fd *conn, const char
 }
 
 namespace {
+// Such a request is never granted; the caller is told why rather than asked to log in again.
+bool refused_for_control_bytes(httpd_fd *conn, const char *fields)
+{
+    if (!param_fields_have_control_bytes(fields))
+        return false;
+    my_send_error(conn->fd, 400, "Bad Request", nullptr, "A name or value holds a NUL or control byte.");
+    return true;
+}
+
 int check_param_level(std::optional<uint32_t> level, const char *url, httpd_fd *conn, const char *authorization,
                       int send_401)
 {
@@ -409,6 +418,8 @@ extern "C" int do_param_auth(const char *url, httpd_fd *conn, const char *author
         return CGI_FAIL;
     set_brand_flag();
     forget_proof();
+    if (refused_for_control_bytes(conn, url ? url : conn->url))
+        return CGI_FAIL;
     return check_param_level(param_auth_level(url), url, conn, authorization, send_401);
 }
 
@@ -419,6 +430,8 @@ extern "C" int do_param_fields_auth(const char *url, httpd_fd *conn, const char 
         return CGI_FAIL;
     set_brand_flag();
     forget_proof();
+    if (refused_for_control_bytes(conn, url ? url : conn->url))
+        return CGI_FAIL;
     return check_param_level(param_fields_level(url, row->access_level), url, conn, authorization, send_401);
 }
 
@@ -430,6 +443,8 @@ extern "C" int do_param_body_auth(const char *url, const char *body, httpd_fd *c
     // The body's fields read as the query of the same CGI.
     std::string target = url ? url : conn->url;
     std::string fields = target.substr(0, target.find('?')) + "?" + (body ? body : "");
+    if (refused_for_control_bytes(conn, fields.c_str()))
+        return CGI_FAIL;
     std::optional<uint32_t> level = param_auth_level(fields.c_str());
     if (!level) {
         report_attempt(conn, CGI_FAIL);

@@ -225,4 +225,18 @@ std::optional<uint32_t> param_auth_level(const char *url_text)
     return level;
 }
 
+bool param_fields_have_control_bytes(const char *url_text)
+{
+    std::string_view url = url_text ? url_text : "";
+    for (std::string_view start : query_starts(url)) {
+        bool odd = false;
+        for (const Field &f : parse_fields(start, odd))
+            if (has_control_byte(f.name))
+                return true;
+        if (odd)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace camcgi

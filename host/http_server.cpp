@@ -57,6 +57,16 @@ std::string dispatch_path(const std::string &target)
     return std::string(rest);
 }
 
+// The methods of HTTP/1.1; the library reads any other as a GET, so it never meets one.
+bool known_method(const std::string &method)
+{
+    static const char *const kMethods[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE"};
+    for (const char *m : kMethods)
+        if (method == m)
+            return true;
+    return false;
+}
+
 // The browser's copy of an asset is the one this firmware build serves: no body follows.
 void send_not_modified(int fd)
 {
@@ -333,6 +343,11 @@ void HttpServer::Impl::serve(Connection *c, const RequestHead &head)
         rec.range_requested = 1;
         rec.range_start = head.range->start;
         rec.range_end = head.range->end;
+    }
+    if (!known_method(head.method)) {
+        handle_httpd_response_code(&rec, 501);
+        begin_close(c);
+        return;
     }
     std::string path = dispatch_path(head.target);
     const char *ims = head.if_modified_since.empty() ? nullptr : head.if_modified_since.c_str();

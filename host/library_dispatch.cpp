@@ -1,6 +1,7 @@
 #include "host/library_dispatch.h"
 
 #include "platform/nvram.h"
+#include "platform/timed_io.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,16 @@ bool own_name_row(const char *path)
     return false;
 }
 
+// The second flavour's tables have no row for the root: a browser is sent to the page of its
+// own tree that logs in.
+int send_to_login_page(httpd_fd *conn)
+{
+    static const char kHead[] = "HTTP/1.1 302 Found\r\nLocation: /index-2.asp\r\nContent-Length: 0\r\n"
+                                "Connection: close\r\n\r\n";
+    write_with_timeout(conn->fd, kHead, static_cast<int>(sizeof kHead - 1), 1000);
+    return 302;
+}
+
 using second_dispatcher_fn = int (*)(httpd_fd *conn, const char *path, const char *url,
                                      const char *authorization, int content_length, const char *method,
                                      void *reserved, int try_alternative);
@@ -43,6 +54,8 @@ DispatchFn library_dispatch(Flavour flavour)
             auto second = reinterpret_cast<second_dispatcher_fn>(sym);
             return [second](httpd_fd *conn, const char *path, const char *url, const char *authorization,
                             int content_length, const char *method) {
+                if (path && std::strcmp(path, "/") == 0)
+                    return send_to_login_page(conn);
                 return second(conn, path, url, authorization, content_length, method, nullptr, 1);
             };
         }

@@ -157,6 +157,7 @@ void script_simulated_camera(const std::string &sim_dir)
     std::string node = nvram_safe_get("Storage.S0.DeviceNode");
     if (!node.empty() && !file_exists(node))
         sim_insert_sd_card(kSdCardBytes);
+    sim_boot_mount_sd_card();
 }
 
 void provide_firmware_test_key(const std::string &sim_dir)

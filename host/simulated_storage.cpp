@@ -7,6 +7,7 @@
 #include "platform/storage_media.h"
 
 #include <cstdio>
+#include <strings.h>
 #include <filesystem>
 #include <fcntl.h>
 #include <mutex>
@@ -24,6 +25,8 @@ namespace {
 constexpr int kMountFailed = 32;  // mount(8) and umount(8) exit status of a refused mount
 constexpr char kMounts[] = "/proc/mounts";
 constexpr char kShares[] = "/.sim/shares/";
+constexpr char kCards[] = "/.sim/cards/";
+constexpr uint64_t kCardBlock = 4096;
 
 std::mutex g_mounts_mutex;  // mounts and unmounts of several threads edit one table
 
@@ -42,8 +45,33 @@ void write_mounts(const std::vector<MountEntry> &table)
     write_file_atomic(kMounts, text);
 }
 
+// A simulated card's files live on the card, a folder of its own, and show in the mount
+// directory only while it is mounted.
+std::string card_folder(const std::string &device)
+{
+    return std::string(kCards) + device.substr(device.rfind('/') + 1);
+}
+
+// Every device node under /dev is a card of the simulation (its node a regular file when present).
+bool simulated_card(const std::string &device)
+{
+    return device.rfind("/dev/", 0) == 0 && device.find("/..") == std::string::npos;
+}
+
+void move_entries(const std::string &from, const std::string &to)
+{
+    make_dirs(to);
+    std::error_code ec;
+    fs::path target = root_path(to);
+    for (const auto &entry : fs::directory_iterator(root_path(from), ec)) {
+        fs::path dest = target / entry.path().filename();
+        fs::remove_all(dest, ec);
+        fs::rename(entry.path(), dest, ec);
+    }
+}
+
 // Adds a mount unless its directory has one already; the directory is made as the card's or
-// the share's folder.
+// the share's folder, and a card's files come into it.
 bool add_mount(const MountEntry &entry)
 {
     std::lock_guard<std::mutex> lock(g_mounts_mutex);
@@ -52,6 +80,8 @@ bool add_mount(const MountEntry &entry)
         if (e.dir == entry.dir)
             return false;
     make_dirs(entry.dir);
+    if (simulated_card(entry.device))
+        move_entries(card_folder(entry.device), entry.dir);
     table.push_back(entry);
     write_mounts(table);
     return true;
@@ -62,13 +92,53 @@ bool remove_mounts_at(const std::string &dir)
     std::lock_guard<std::mutex> lock(g_mounts_mutex);
     std::vector<MountEntry> table = read_mount_table().value_or(std::vector<MountEntry>{});
     std::vector<MountEntry> kept;
-    for (const MountEntry &e : table)
-        if (e.dir != dir)
+    for (const MountEntry &e : table) {
+        if (e.dir != dir) {
             kept.push_back(e);
+            continue;
+        }
+        if (simulated_card(e.device))
+            move_entries(dir, card_folder(e.device));
+    }
     if (kept.size() == table.size())
         return false;
     write_mounts(kept);
     return true;
+}
+
+std::optional<MountEntry> mount_of_dir(const std::string &dir)
+{
+    for (const MountEntry &e : read_mount_table().value_or(std::vector<MountEntry>{}))
+        if (e.dir == dir)
+            return e;
+    return std::nullopt;
+}
+
+// Bytes the files under a folder take, in whole blocks.
+uint64_t used_blocks(const std::string &dir, uint64_t block)
+{
+    uint64_t blocks = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root_path(dir), ec); !ec && it != fs::end(it); it.increment(ec)) {
+        std::error_code size_ec;
+        if (it->is_regular_file(size_ec))
+            blocks += (it->file_size(size_ec) + block - 1) / block;
+    }
+    return blocks;
+}
+
+// A mounted card has the card's size, less the blocks its files take.
+std::optional<MediaSpace> card_statvfs(const std::string &dir)
+{
+    std::optional<MountEntry> mount = mount_of_dir(dir);
+    if (!mount || !simulated_card(mount->device))
+        return std::nullopt;
+    int64_t bytes = media_device_bytes(mount->device);
+    if (bytes < 0)
+        return std::nullopt;
+    uint64_t blocks = static_cast<uint64_t>(bytes) / kCardBlock;
+    uint64_t used = used_blocks(dir, kCardBlock);
+    return MediaSpace{kCardBlock, blocks, used < blocks ? blocks - used : 0};
 }
 
 std::optional<MediaSpace> sim_statvfs(const std::string &dir)
@@ -81,18 +151,23 @@ std::optional<MediaSpace> sim_statvfs(const std::string &dir)
         if (fields >> d >> s.block_size >> s.blocks >> s.available && d == dir)
             return s;
     }
-    return std::nullopt;
+    return card_statvfs(dir);
 }
 
-// The card's files are its mount directory's: a new file system leaves it empty.
-void empty_card_folder()
+// A new file system on a device leaves its card empty, and its mount directory when mounted.
+void empty_card(const std::vector<std::string> &words)
 {
-    std::string dir = nvram_safe_get("Storage.S0.MountDir");
-    if (dir.empty() || dir.front() != '/')
+    std::string device = words.empty() ? "" : words.back();
+    if (!simulated_card(device))
         return;
     std::error_code ec;
-    for (const auto &entry : fs::directory_iterator(root_path(dir), ec))
-        fs::remove_all(entry.path(), ec);
+    fs::remove_all(root_path(card_folder(device)), ec);
+    for (const MountEntry &e : read_mount_table().value_or(std::vector<MountEntry>{})) {
+        if (e.device != device)
+            continue;
+        for (const auto &entry : fs::directory_iterator(root_path(e.dir), ec))
+            fs::remove_all(entry.path(), ec);
+    }
 }
 
 SimCommandReply exit_with(int code, std::string output = {})
@@ -257,12 +332,12 @@ void simulate_storage_media()
     });
     sim_hook_command("df", df);
     sim_hook_command("sh", partition);
-    sim_hook_command("/bin/mke2fs", [](const std::vector<std::string> &) {
-        empty_card_folder();
+    sim_hook_command("/bin/mke2fs", [](const std::vector<std::string> &words) {
+        empty_card(words);
         return exit_with(0, "mke2fs 1.42.13 (17-May-2015)\n");
     });
-    sim_hook_command("mkdosfs", [](const std::vector<std::string> &) {
-        empty_card_folder();
+    sim_hook_command("mkdosfs", [](const std::vector<std::string> &words) {
+        empty_card(words);
         return exit_with(0, "mkdosfs 2.11 (12 Mar 2005)\n");
     });
 }
@@ -278,4 +353,22 @@ void sim_insert_sd_card(uint64_t bytes, bool partitioned)
     std::string dir = nvram_safe_get("Storage.S0.MountDir");
     if (!dir.empty() && dir.front() == '/')
         make_dirs(dir);
+}
+
+void sim_boot_mount_sd_card()
+{
+    std::string node = nvram_safe_get("Storage.S0.DeviceNode");
+    std::string dir = nvram_safe_get("Storage.S0.MountDir");
+    if (node.empty() || node.front() != '/' || dir.empty() || dir.front() != '/')
+        return;
+    std::string type = nvram_safe_get("Storage.S0.FileSystem");
+    std::string device = strcasecmp(type.c_str(), "ext3") == 0 ? node + "p1" : node;
+    if (!simulated_card(device) || mount_of_dir(dir))
+        return;
+    std::error_code ec;
+    // Roots of earlier versions kept the card's files in its mount directory.
+    if (!fs::exists(root_path(card_folder(device)), ec))
+        move_entries(dir, card_folder(device));
+    if (strcasecmp(nvram_safe_get("Storage.S0.MountOnBoot").c_str(), "yes") == 0)
+        add_mount({device, dir, type, "rw"});
 }

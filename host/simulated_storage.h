@@ -1,9 +1,11 @@
 // The simulated camera's storage media, played on the simulated command runner and the platform's
 // storage hooks:
-// - the SD card: its device nodes are regular files under <root>/dev/, its files the folder
-//   Storage.S0.MountDir; mounts and unmounts edit <root>/proc/mounts, whose lines name system
-//   paths; "sh /scripts/Partition.sh <node>" makes <node>p1 when missing; mke2fs and mkdosfs
-//   empty the card's folder;
+// - the SD card: its device nodes are regular files under <root>/dev/, the files of each in
+//   <root>/.sim/cards/<node name>/, moved into Storage.S0.MountDir while it is mounted there;
+//   mounts and unmounts edit <root>/proc/mounts, whose lines name system paths;
+//   "sh /scripts/Partition.sh <node>" makes <node>p1 when missing; mke2fs and mkdosfs empty the
+//   card of the device they name; a mounted card's statvfs gives the card's size in 4 KiB
+//   blocks, less the blocks its files take;
 // - statvfs answers from the lines "<dir> <block size> <total blocks> <available blocks>" of
 //   <root>/.sim/statvfs, else with the directory's real figures; "df -k <dir>" prints a header
 //   and a line of KiB figures, its source alone on its line when longer than 20 characters;
@@ -18,3 +20,6 @@ void simulate_storage_media();
 // Puts a card of bytes into the slot Storage.S0.DeviceNode names, with its first partition
 // when partitioned is set.
 void sim_insert_sd_card(uint64_t bytes, bool partitioned = true);
+// At start: mounts the card's data device on Storage.S0.MountDir when Storage.S0.MountOnBoot is
+// "yes", as the camera's start-up does.
+void sim_boot_mount_sd_card();

@@ -1,6 +1,7 @@
 #include "platform/firmware_package.h"
 
 #include "platform/files.h"
+#include "platform/syslog.h"
 
 #include <climits>
 #include <cstring>
@@ -149,14 +150,20 @@ int check_firmware_package(std::span<const unsigned char> data, FirmwarePackageL
     int64_t images = firmware_images_length(h);
     if (h.magic != kFirmwareMagic || images < 0)
         return 1011;
+    if (static_cast<uint64_t>(images) + kFirmwareHeaderSize == data.size()) {
+        sys_log(LOG_ERR, "firmware package refused: unsigned package");
+        return 1011;
+    }
     if (static_cast<uint64_t>(images) + kFirmwareHeaderSize + kSignatureTrailerSize != data.size())
         return 1011;
     const unsigned char *p = data.data() + kFirmwareHeaderSize;
     if (!crc_matches(p, h.uboot_size, h.uboot_crc) || !crc_matches(p + h.uboot_size, h.rootfs_size, h.rootfs_crc) ||
         !crc_matches(p + h.uboot_size + h.rootfs_size, h.fw_size, h.fw_crc))
         return 1011;
-    if (!signed_payload_verifies(data, kFirmwareHeaderSize + static_cast<size_t>(images), key_path))
+    if (!signed_payload_verifies(data, kFirmwareHeaderSize + static_cast<size_t>(images), key_path)) {
+        sys_log(LOG_ERR, "firmware package refused: signature does not verify");
         return 1011;
+    }
     if (layout) {
         layout->header = h;
         layout->images_length = static_cast<size_t>(images);

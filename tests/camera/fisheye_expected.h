@@ -1,6 +1,7 @@
 // The cases of tests/camera/fisheye_expected.py: window texts and stream sizes computed on
 // their own from the dewarp formulas, read from the script's output.
 #pragma once
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>

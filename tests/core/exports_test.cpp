@@ -1,6 +1,7 @@
 // libcamcgi.so exports its C ABI and nothing else: exactly the names its headers mark with
 // CAMCGI_EXPORT, none of them weak, and no C++ name.
 #include "tests/core/nm_symbols.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // here, so a built function cannot stay out of its row.
 #include "core/table_fill.h"
 #include "tests/core/nm_symbols.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 

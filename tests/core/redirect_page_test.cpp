@@ -3,6 +3,7 @@
 #include "core/redirect_page.h"
 #include "tests/core/js_check.h"
 #include "tests/core/page_fixture.h"
+#include "test_paths.h"
 
 #include <cstring>
 #include <fstream>

@@ -29,24 +29,40 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
+const char kControlBytePage[] = "A name or value holds a NUL or control byte.";
+
 TEST(AccessAttacks, ANulOrControlByteInAParameterNameIsRefused)
 {
     HostProcess host(accounts());
     ASSERT_TRUE(host.started()) << host.error();
     run(host, {
-                  // The level was read up to the NUL, the listing from the raw query.
-                  {"/getparam.cgi?System.BoaPort%00,user", kViewer, 401},
-                  {"/getparam.cgi?System.BoaPort%00,user", kSuper, 401},
+                  // Refused with a page that says why, whoever asks: the level check never grants them.
+                  {"/getparam.cgi?System.BoaPort%00,user", kViewer, 400, kControlBytePage},
+                  {"/getparam.cgi?System.BoaPort%00,user", kSuper, 400, kControlBytePage},
                   {"/getparam.cgi?System.BoaPort", kViewer, 200, "System.BoaPort=80\r\n"},
                   {"/getparam.cgi?user", kViewer, 401},
                   {"/getparam.cgi?user", kAdmin2, 200, "user.username=admin,admin2,oper,view\r\n"},
                   // Decoded names cut by a NUL or holding a control byte, in a list and a set.
-                  {"/param.cgi?action=list&group=System.BoaPort%00,user", kViewer, 401},
+                  {"/param.cgi?action=list&group=System.BoaPort%00,user", kViewer, 400, kControlBytePage},
                   {"/param.cgi?action=list&group=System.BoaPort", kViewer, 200, "System.BoaPort=80\r\n"},
-                  {"/param.cgi?action=update&System.Boa%0APort=81", kAdmin2, 401},
-                  {"/param.cgi?action=update&System.BoaPort=81%00", kAdmin2, 401},
+                  {"/param.cgi?action=update&System.Boa%0APort=81", kAdmin2, 400, kControlBytePage},
+                  {"/param.cgi?action=update&System.BoaPort=81%00", kAdmin2, 400, kControlBytePage},
+                  {"/param.cgi?action=update&Time.TimeZone=%00x", kSuper, 400, kControlBytePage},
+                  {"/param.cgi?action=list&group=Time.TimeZone", kSuper, 200, "Time.TimeZone=GMT0\r\n"},  // nothing stored
                   {"/getparam.cgi?System.BoaPort", kViewer, 200, "System.BoaPort=80\r\n"},
               });
+}
+
+TEST(AccessAttacks, ANulInAPostedValueIsRefusedWithTheSamePage)
+{
+    HostProcess host(accounts());
+    ASSERT_TRUE(host.started()) << host.error();
+    std::optional<HttpResponse> r = http_exchange(
+        host.port(), http_post("/param.cgi?action=update", "application/x-www-form-urlencoded", "Time.TimeZone=%00x", kSuper));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    EXPECT_THAT(r->body, HasSubstr(kControlBytePage));
+    run(host, {{"/param.cgi?action=list&group=Time.TimeZone", kSuper, 200, "Time.TimeZone=GMT0\r\n"}});
 }
 
 TEST(AccessAttacks, AnonymousViewersMeetTheSameNameRule)
@@ -54,7 +70,7 @@ TEST(AccessAttacks, AnonymousViewersMeetTheSameNameRule)
     HostProcess host(accounts({"--set", "System.BoaProtViewer=anonymous"}));
     ASSERT_TRUE(host.started()) << host.error();
     run(host, {
-                  {"/getparam.cgi?System.BoaPort%00,user", kNobody, 401},
+                  {"/getparam.cgi?System.BoaPort%00,user", kNobody, 400, kControlBytePage},
                   {"/getparam.cgi?System.BoaPort", kNobody, 200, "System.BoaPort=80\r\n"},
                   {"/getparam.cgi?user", kNobody, 401},
               });

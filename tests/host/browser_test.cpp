@@ -1,6 +1,7 @@
 // A real browser loads the home page from camcgi-host: headless Chromium renders it, runs its
 // scripts and dumps the resulting DOM.
 #include "tests/support/host_process.h"
+#include "tests/support/http_client.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/text_lines.h"
 
@@ -156,6 +157,59 @@ TEST(Browser, TheLiveViewDecodesAPictureOfVideoMjpg)
     EXPECT_NE(run.dom.find("<span id=\"size\">640x480</span>"), std::string::npos)
         << "the browser decoded no picture of the stream at its profile's size\n"
         << run.dom;
+    EXPECT_EQ(script_errors(run.log), "");
+}
+
+// The second flavour's login page in a real browser: a page of the test's own (in the served
+// tree, same origin) fills the login form in a frame and submits it; the page logs in with the
+// Kirop exchange and opens the live view, whose signed request reads the session's group.
+TEST(Browser, TheSecondFlavoursLoginPageLogsInAndTheLiveViewSignsItsRequests)
+{
+    std::optional<std::string> chromium = find_on_path("chromium");
+    if (!chromium)
+        GTEST_SKIP() << "chromium is not on PATH (Debian package chromium, installed by scripts/setup)";
+    HostProcess host({"--product", "BK3110"});
+    ASSERT_TRUE(host.started()) << host.error();
+    // A first answer comes once the page tree is built, so the test's page then stays.
+    ASSERT_TRUE(http_exchange(host.port(), http_get("/index-2.asp")));
+    std::ofstream(host.root().path("/tmp/www/index.asp")) << R"(<!DOCTYPE html>
+<html><body><p id="state">waiting</p>
+<iframe id="frame" src="/" width="800" height="600"></iframe>
+<script>
+var frame = document.getElementById("frame"), state = document.getElementById("state"), submitted = false;
+frame.onload = function () {
+    var page = frame.contentDocument;
+    if (!submitted && page.getElementById("login")) {
+        submitted = true;
+        page.getElementById("username").value = "admin";
+        page.getElementById("password").value = "admin";
+        page.getElementById("submit").click();
+        return;
+    }
+    if (!page.getElementById("live")) {
+        state.textContent = "not the live view: " + page.location.pathname;
+        return;
+    }
+    (function poll() {
+        var group = page.getElementById("group").textContent;
+        if (group)
+            state.textContent = "group " + group + ", picture " + page.getElementById("live").src.replace(/[0-9A-F]{32}$/, "SID");
+        else
+            setTimeout(poll, 100);
+    })();
+};
+</script></body></html>
+)";
+    TempRoot work;
+    std::string url = "http://127.0.0.1:" + std::to_string(host.port()) + "/index.asp";
+    BrowserRun run = dump_dom(*chromium, url, work, 90, {"--virtual-time-budget=20000"});
+    ASSERT_EQ(run.status, 0) << run.log;
+    const std::string want = "group admin, picture http://127.0.0.1:" + std::to_string(host.port()) +
+                             "/image/jpeg.cgi?ts=";
+    EXPECT_NE(run.dom.find("<p id=\"state\">" + want), std::string::npos)
+        << "the login page did not lead to a logged-in live view\n"
+        << run.dom << "\n"
+        << run.log;
     EXPECT_EQ(script_errors(run.log), "");
 }
 

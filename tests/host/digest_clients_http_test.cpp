@@ -8,6 +8,7 @@
 #include "tests/support/http_client.h"
 #include "tests/support/inproc_host.h"
 #include "tests/support/shell_output.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 

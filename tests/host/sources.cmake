@@ -9,7 +9,9 @@ set(sources
   host_options_test.cpp
   host_process_test.cpp
   http_server_test.cpp
+  product_profiles_http_test.cpp
   reply_tracker_test.cpp
   request_head_test.cpp
   second_round_attacks_http_test.cpp
+  web_root_http_test.cpp
 )

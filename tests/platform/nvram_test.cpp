@@ -1,6 +1,7 @@
 #include "platform/field_cipher.h"
 #include "platform/nvram.h"
 #include "tests/platform/nvram_fixture.h"
+#include "test_paths.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,6 +3,7 @@
 #include "platform/nvram.h"
 #include "platform/platform.h"
 #include "tests/platform/nvram_fixture.h"
+#include "test_paths.h"
 
 namespace {
 

@@ -223,10 +223,11 @@ TEST(FirmwareUpgradeHttp, TamperedUnsignedOrForeignPackagesWriteNothingAndTheCam
     struct Case {
         const char *name;
         std::string package;
+        const char *logged;  // the system log's reason, when the check names one
     } cases[] = {
-        {"tampered", tampered},
-        {"unsigned", body},
-        {"foreign-signed", body + signature_trailer(body, foreign_ed25519_key().get())},
+        {"tampered", tampered, nullptr},
+        {"unsigned", body, "unsigned package"},
+        {"foreign-signed", body + signature_trailer(body, foreign_ed25519_key().get()), "signature does not verify"},
     };
     for (const char *version : {"6.S.1.0", "6.T.2.4.17"}) {
         const bool streamed = std::string(version).substr(0, 3) == "6.T";
@@ -235,6 +236,7 @@ TEST(FirmwareUpgradeHttp, TamperedUnsignedOrForeignPackagesWriteNothingAndTheCam
             UpgradeCamera cam(version);
             ASSERT_TRUE(cam.started()) << cam.error();
             cam.put("/mnt/ubifs_rec/u-boot.bin", "old u-boot");
+            cam.put("/mnt/sd/on-the-card.txt", "kept");
             auto r = cam.upload("/firmwareupgrade.cgi", c.package);
             ASSERT_TRUE(r);
             EXPECT_EQ(r->status, 200);
@@ -255,6 +257,17 @@ TEST(FirmwareUpgradeHttp, TamperedUnsignedOrForeignPackagesWriteNothingAndTheCam
             // Only the recovery from a failed write resumes the watchdog.
             EXPECT_EQ(cam.pipe("/tmp/gpio_ctrl"), streamed ? "WDT_PAUSE\n" : "WDT_PAUSE\nWDT_START\n");
             EXPECT_EQ(cam.pipe("/tmp/event"), "Pause\nStart\n");
+            if (c.logged) {
+                Lines refusals = cam.lines("/.sim/syslog.log");
+                EXPECT_TRUE(std::any_of(refusals.begin(), refusals.end(), [&](const std::string &l) {
+                    return has(l, std::string("firmware package refused: ") + c.logged);
+                })) << cam.file("/.sim/syslog.log").value_or("");
+                EXPECT_FALSE(has(cam.file("/.sim/syslog.log").value_or(""), "sizes do not fit"));
+            }
+            // The recovery unmounted the card and mounted it again, with its files.
+            EXPECT_EQ(cam.file("/proc/mounts"), "/dev/mmcblk0p1 /mnt/sd ext3 rw 0 0\n");
+            EXPECT_EQ(cam.file("/mnt/sd/on-the-card.txt"), "kept");
+            EXPECT_EQ(cam.lines("/.sim/storage.log", "mount "), Lines{"mount /dev/mmcblk0p1 /mnt/sd ext3 0xc0ed0000"});
         }
     }
 }

@@ -63,7 +63,8 @@ TEST_P(NetworkShareHttp, AShareSettingsChangeMountsTheShareAgain)
     const ShareCase &c = GetParam();
     // The "Brask" camera's share settings go through the first flavour's parameter API here.
     std::vector<std::string> args = {"--product", "BK3110", "--flavour", "first",
-                                     "--set", "user.username_from_mac=mac0011", "--set", "user.password_from_mac=macpw"};
+                                     "--set", "user.username_from_mac=mac0011", "--set", "user.password_from_mac=macpw",
+                                     "--set", "Storage.S0.MountOnBoot=no"};  // the share's mount alone
     args.insert(args.end(), c.host_args.begin(), c.host_args.end());
     HostProcess host(args);
     ASSERT_TRUE(host.started()) << host.error();

@@ -33,7 +33,8 @@ protected:
         : RecordingHost([&] {
               std::vector<std::string> args = {"--set", "Storage.S1.Address=nas", "--set", "Storage.S1.Path=rec",
                                                "--set", "Storage.S1.Anonymous=yes", "--set",
-                                               "ContinuousRecording.C1.RecordPath=/mnt/sd/cont"};
+                                               "ContinuousRecording.C1.RecordPath=/mnt/sd/cont", "--set",
+                                               "Storage.S0.MountOnBoot=no"};
               args.insert(args.end(), extra.begin(), extra.end());
               return args;
           }())

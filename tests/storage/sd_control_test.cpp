@@ -275,6 +275,7 @@ TEST_F(SdCard, FormatRunsTheToolsOfItsFileSystemAndLeavesTheRecordingFolderOnAMo
         SCOPED_TRACE(c.name);
         next_card(c.extra, c.slot);
         open_pipe("/tmp/stream");
+        put_file("/proc/mounts", c.mounts);  // the recordings are on the mounted card
         put_file("/mnt/sd/recordinglist.xml", "<root>");
         put_file("/mnt/sd/20240101/20240101_120000.mp4", "video");
         put_file("/tmp/erecordinglist.xml.bak", "");

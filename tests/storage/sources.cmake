@@ -7,5 +7,6 @@ set(sources
   playback_http_test.cpp
   recording_cgis_http_test.cpp
   recording_lists_http_test.cpp
+  sd_card_http_test.cpp
   sd_control_test.cpp
 )

@@ -11,6 +11,7 @@
 #include "tests/support/temp_root.h"
 #include "tests/support/text_lines.h"
 #include "tests/support/wait.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "streams/still_image.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/wait.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // tests: the 60-byte header, the images, and the Ed25519 signature trailer, written here from
 // the package format itself (zlib for the CRCs, OpenSSL for the signature).
 #pragma once
+#include "test_paths.h"
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <zlib.h>

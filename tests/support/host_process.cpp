@@ -1,4 +1,5 @@
 #include "tests/support/host_process.h"
+#include "test_paths.h"
 
 #include <cerrno>
 #include <chrono>

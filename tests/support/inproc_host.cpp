@@ -1,4 +1,5 @@
 #include "tests/support/inproc_host.h"
+#include "test_paths.h"
 
 #include "host/event_loop.h"
 #include "host/host_options.h"

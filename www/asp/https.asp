@@ -1,10 +1,22 @@
 <!DOCTYPE html>
 <html>
-<% html_header(); %>
+<head>
+<meta charset="utf-8">
+<title>HTTPS</title>
+<link rel="stylesheet" href="/css/style_1.css">
+</head>
 <body>
 <h1>HTTPS</h1>
-<p>HTTPS: <span id="enabled"><% nvram_get(HTTPS.Enabled); %></span></p>
-<p>Certificate: <span id="certificate"><% nvram_get(HTTPS.CertificateStatus); %></span></p>
+<pre id="settings">Loading</pre>
 <p><a href="/index.asp">Home</a></p>
+<script type="text/javascript">
+// The page is sent as it stands: its settings come from the parameter API.
+var request = new XMLHttpRequest();
+request.onload = function () {
+    document.getElementById("settings").textContent = request.responseText;
+};
+request.open("GET", "/param.cgi?action=list&group=HTTPS.Enabled,HTTPS.CertificateStatus");
+request.send();
+</script>
 </body>
 </html>
