@@ -20,7 +20,8 @@ class KiropCard {
 public:
     explicit KiropCard(std::vector<std::string> extra = {}, const std::string &mount_dir = "/mnt/sd")
         : cam_([&] {
-              extra.insert(extra.end(), {"--set", "Storage.S0.MountDir=" + mount_dir});
+              // The tests mount the card themselves, with the sizes they need.
+              extra.insert(extra.end(), {"--set", "Storage.S0.MountDir=" + mount_dir, "--set", "Storage.S0.MountOnBoot=no"});
               return extra;
           }()),
           mount_dir_(mount_dir)

@@ -2,6 +2,7 @@
 // FAAD2 from the committed clips, and the two-to-one channel reduction.
 #include "streams/audio_decoder.h"
 #include "streams/g711.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // which works the Recommendation's computational blocks on its own.
 #include "streams/g711.h"
 #include "streams/g726.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -36,7 +36,9 @@ const std::vector<std::string> kAllKeys = {
 std::vector<std::string> camera_args(std::vector<std::string> extra = {})
 {
     std::vector<std::string> args = {"--product", "BK3110", "--set", "user.username=admin,Admin", "--set",
-                                     "user.password=adminpw,viewerpw", "--set", "user.group=administrator,viewer", "--set", "user.ptzcontrol=,"};
+                                     "user.password=adminpw,viewerpw", "--set", "user.group=administrator,viewer", "--set", "user.ptzcontrol=,",
+                                     // No card: "storagefail" is on.
+                                     "--set", "Storage.S0.MountOnBoot=no"};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
 }

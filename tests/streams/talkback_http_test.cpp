@@ -3,6 +3,7 @@
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
 #include "tests/support/wait.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 

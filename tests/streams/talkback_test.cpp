@@ -6,6 +6,7 @@
 #include "streams/talkback.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/wait.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
