@@ -373,7 +373,7 @@ TEST(SecondFlavourTables, LiveRowsAndRowsMarkedByTheirHandlersName)
                  "audio/QRAS-ULAW.cgi**", "audio/QRAS-AAC.cgi**", "audio/audio.cgi**", "common/dgtalkie_info.cgi**",
                  "config/rtspurl.cgi**", "image/dms.cgi**"});
     live.insert({"config/notify.cgi**", "config/notify_stream.cgi**", "**notifyhtml.cgi**"});
-    live.insert({"**toserverd.cgi**"});
+    live.insert({"**toserverd.cgi**", "**eventhtmldatad.cgi**"});
     for (const MimeRowData &r : rows) {
         SCOPED_TRACE(r.pattern);
         EXPECT_TRUE(r.input.fn || r.input.not_built || r.output.fn || r.output.not_built) << "a row names a handler";
