@@ -3,6 +3,7 @@ set(sources
   audio_decoder_test.cpp
   audio_mix_queue_test.cpp
   codecs_test.cpp
+  detector_producers_test.cpp
   detector_pushes_http_test.cpp
   detector_pushes_test.cpp
   event_data_test.cpp
