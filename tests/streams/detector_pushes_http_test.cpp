@@ -59,6 +59,48 @@ TEST(DetectorPushesHttp, MotionPartsListTheChosenWindowsInOrderAfterTheFullHead)
               std::string("--ipcammdb\r\nContent-Type: text/plain\r\n\r\n") + lines.substr(0, 3));
 }
 
+std::string push_head(const std::string &boundary)
+{
+    std::string head = kMotionHead;
+    for (size_t at; (at = head.find("ipcammdb")) != std::string::npos;)
+        head.replace(at, 8, boundary);
+    return head;
+}
+
+TEST(DetectorPushesHttp, AudioDetectionAndEventDetectionStreamTheirLinesAfterTheirFullHeads)
+{
+    HostProcess host(settings({"Properties.Motion.Motion=yes", "Properties.DynamicParam.MaxMotion=2",
+                               "Properties.Audio.Audio=yes", "Properties.Audio.Detection=yes",
+                               "Properties.Tampering.CameraTampering=yes", "Input.NbrOfInputs=2",
+                               "Output.NbrOfOutputs=1", "Properties.PIR.PIR=no"}));
+    ASSERT_TRUE(host.started()) << host.error();
+    write_event_file(host.root(), "motion", "10 50\n20 60\n");
+    write_event_file(host.root(), "audio", "30 40\n");
+    write_event_file(host.root(), "tampering", "1\n");
+    write_event_file(host.root(), "inputs", "2\n");
+    write_event_file(host.root(), "outputs", "1\n");
+    struct Case {
+        const char *path, *boundary, *lines;
+    } cases[] = {
+        {"/audiodetection.cgi", "ipcamaddb", "level=30;threshold=40;\r\n"},
+        {"/eventdetectiondata.cgi", "ipcameddb",
+         "Motion:group=0;level=10;threshold=50;\r\nMotion:group=1;level=20;threshold=60;\r\n"
+         "ADetection:level=30;threshold=40;\r\nCTampering:status=1\r\nInput:input0=0\r\nInput:input1=1\r\n"
+         "Output:output0=1\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        StreamReader r(host.port());
+        ASSERT_TRUE(r.get(c.path));
+        const std::string head = push_head(c.boundary);
+        ASSERT_TRUE(r.read_at_least(head.size()));
+        EXPECT_EQ(r.data().substr(0, head.size()), head);
+        // Later parts carry the boundary alone; the summary's first may precede some readings.
+        const std::string part = std::string("--") + c.boundary + "\r\nContent-Type: text/plain\r\n\r\n" + c.lines;
+        EXPECT_TRUE(r.read_until(part + "--" + c.boundary + "\r\n", head.find(std::string("--") + c.boundary)));
+    }
+}
+
 TEST(DetectorPushesHttp, GatesAnswerABare204AndTheBusyPage)
 {
     HostProcess host(settings({"Properties.Motion.Motion=no", "Properties.Audio.Audio=yes",
