@@ -4,6 +4,9 @@
 #include "core/firmware_receive.h"
 #include "core/login_sessions.h"
 #include "platform/syslog.h"
+#include "streams/detector_pushes.h"
+#include "streams/event_html_push.h"
+#include "streams/io_cgis.h"
 #include "streams/still_image.h"
 #include "streams/still_jpeg.h"
 #include "streams/talkback.h"
@@ -68,6 +71,9 @@ extern "C" CAMCGI_EXPORT int cgi_lib_uninit(void)
     // Stream clients and producers live on the host's loop and in threads of their own.
     camcgi::stop_still_image_streams();
     camcgi::stop_still_jpeg_streams();
+    camcgi::stop_detector_pushes();
+    camcgi::stop_event_html_pushes();
+    camcgi::stop_io_cgis();
     camcgi::talkback_shutdown();
     // The count reader writes status keys: it ends before the store may close.
     camcgi::message_stop();

@@ -30,8 +30,12 @@
 #include "settings/self_test.h"
 #include "settings/small_cgis.h"
 #include "settings/vpn_8021x.h"
+#include "streams/detector_pushes.h"
+#include "streams/event_html_push.h"
+#include "streams/io_cgis.h"
 #include "streams/live_cgis.h"
 #include "streams/talkback_cgis.h"
+#include "streams/trigger_cgis.h"
 #include "storage/folder_list.h"
 #include "storage/playback.h"
 #include "storage/recording_cgis.h"
@@ -193,9 +197,9 @@ const MimeRowData kCgiRows[] = {
     {"**fisheyectrl.cgi**", nullptr, "text/html", true, fisheyectrl_cgi_in, fisheyectrl_cgi_out, do_auth, ACCESS_PTZ, 0},
     {"**querylogin.cgi**", nullptr, "text/plain", true, querylogin_cgi_in, querylogin_cgi_out, do_auth, ACCESS_VIEWER, 0},
     {"**queryptzlogin.cgi**", nullptr, "text/plain", true, queryptzlogin_cgi_in, querylogin_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**virtualinput.cgi**", nullptr, "text/plain", true, NOT_BUILT(virtualinput_cgi_in), NOT_BUILT(virtualinput_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**input.cgi**", nullptr, "text/plain", true, NOT_BUILT(input_cgi_in), NOT_BUILT(input_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**output.cgi**", nullptr, "text/plain", true, NOT_BUILT(output_cgi_in), NOT_BUILT(output_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**virtualinput.cgi**", nullptr, "text/plain", true, virtualinput_cgi_in, virtualinput_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**input.cgi**", nullptr, "text/plain", true, input_cgi_in, input_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**output.cgi**", nullptr, "text/plain", true, output_cgi_in, output_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**innerusrgrp.cgi**", "**innerpwdgrp.cgi**", "text/html", true, innerparam_cgi_in, pwdgrp_cgi_out, do_auth, ACCESS_SUPER, 0},
     {"**playwav.cgi**", nullptr, nullptr, false, playwav_cgi_in, playwav_cgi_out, nullptr, 0, 0},
     {"**initialusrgrp.cgi**", "**initialpwdgrp.cgi**", "text/html", true, initialpwdgrp_cgi_in, initialpwdgrp_cgi_out, nullptr, 0, 0},
@@ -229,14 +233,14 @@ const MimeRowData kCgiRows[] = {
     {"**video.sdp**", nullptr, "text/plain", true, video_sdp_in, video_sdp_out, do_auth, ACCESS_VIEWER, 0},
     {"**media.sdp**", nullptr, "text/plain", true, media_sdp_in, media_sdp_out, do_auth, ACCESS_VIEWER, 0},
     {"**mpeg4_statistics.cgi**", nullptr, "text/plain", true, mpeg4_statistics_cgi_in, mpeg4_statistics_cgi_out, do_auth, ACCESS_VIEWER, 0},
-    {"**motion.cgi**", "**motiondata.cgi**", nullptr, false, NOT_BUILT(motiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**audiodetection.cgi**", "**audiodetectiondata.cgi**", nullptr, false, NOT_BUILT(audiodetectiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**facedetection.cgi**", "**facedetectiondata.cgi**", nullptr, false, NOT_BUILT(facedetectiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**vmd.cgi**", "**vmddata.cgi**", nullptr, false, NOT_BUILT(vmddata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**cameratampering.cgi**", "**cameratamperingdata.cgi**", nullptr, false, NOT_BUILT(cameratamperingdata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**crosslinedetection.cgi**", "**crosslinedetectiondata.cgi**", nullptr, false, NOT_BUILT(crosslinedetectiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**objdetection.cgi**", "**objdetectiondata.cgi**", nullptr, false, NOT_BUILT(objdetectiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**modata.cgi**", nullptr, nullptr, false, NOT_BUILT(motiondata_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**motion.cgi**", "**motiondata.cgi**", nullptr, false, motiondata_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**audiodetection.cgi**", "**audiodetectiondata.cgi**", nullptr, false, audiodetectiondata_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**facedetection.cgi**", "**facedetectiondata.cgi**", nullptr, false, facedetectiondata_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**vmd.cgi**", "**vmddata.cgi**", nullptr, false, vmddata_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**cameratampering.cgi**", "**cameratamperingdata.cgi**", nullptr, false, cameratamperingdata_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**crosslinedetection.cgi**", "**crosslinedetectiondata.cgi**", nullptr, false, crosslinedetectiondata_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**objdetection.cgi**", "**objdetectiondata.cgi**", nullptr, false, objdetectiondata_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**modata.cgi**", nullptr, nullptr, false, motiondata_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**ipfilter.cgi**", nullptr, "text/html", true, ipfilter_cgi_in, ipfilter_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**toserver.cgi**", "**transmit.cgi**", nullptr, false, transmit_cgi_in, nullptr, nullptr, 0, 0},
     {"**ctrlserveraudioout.cgi**", nullptr, nullptr, false, ctrlserveraudioout_cgi_in, nullptr, nullptr, 0, 0},
@@ -249,7 +253,7 @@ const MimeRowData kCgiRows[] = {
     {"**gettime.cgi**", nullptr, "text/html", true, gettime_cgi_in, gettime_cgi_out, nullptr, 0, 0},
     {"**time.cgi**", "**date.cgi**", "text/html", true, date_cgi_in, date_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**fromserver.cgi**", "**receive.cgi**", nullptr, false, NOT_BUILT(receive_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
-    {"**port.cgi**", nullptr, "text/plain", true, NOT_BUILT(port_cgi_in), NOT_BUILT(port_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**port.cgi**", nullptr, "text/plain", true, port_cgi_in, port_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**listcontinuous.cgi**", nullptr, "text/xml", true, listcontinuous_cgi_in, listcontinuous_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**recoverrecordinglist.cgi**", nullptr, "text/html", true, recoverrecordinglist_cgi_in, recoverrecordinglist_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**list.cgi**", nullptr, "text/xml", true, list_cgi_in, list_cgi_out, do_auth, ACCESS_ADMIN, 0},
@@ -265,9 +269,9 @@ const MimeRowData kCgiRows[] = {
     {"**restartcontinuous.cgi**", nullptr, "text/html", true, restartcontinuous_cgi_in, restartcontinuous_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**iscsi.cgi**", nullptr, "text/xml", true, NOT_BUILT(iscsi_cgi_in), NOT_BUILT(iscsi_cgi_out), do_auth, ACCESS_ADMIN, 0},
     {"**wps.cgi**", nullptr, "text/html", true, wps_cgi_in, wps_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**trigger.cgi**", nullptr, "text/html", true, NOT_BUILT(trigger_cgi_in), NOT_BUILT(trigger_cgi_out), do_auth, ACCESS_ADMIN, 0},
-    {"**eventhtmldata.cgi**", nullptr, "text/html", false, NOT_BUILT(eventhtmldata_cgi_in), nullptr, nullptr, 0, 0},
-    {"**eventdetectiondata.cgi**", nullptr, "text/html", false, NOT_BUILT(eventdetectiondata_cgi_in), nullptr, do_auth, ACCESS_ADMIN, 0},
+    {"**trigger.cgi**", nullptr, "text/html", true, trigger_cgi_in, trigger_cgi_out, do_auth, ACCESS_ADMIN, 0},
+    {"**eventhtmldata.cgi**", nullptr, "text/html", false, eventhtmldata_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**eventdetectiondata.cgi**", nullptr, "text/html", false, eventdetectiondata_cgi_in, nullptr, do_auth, ACCESS_ADMIN, 0},
     {"**ptzdc.cgi**", nullptr, "application/xml", true, g_F_n_QELTPTDCCGIIn, g_S_QELTPTDCCGIOut, do_auth, ACCESS_PTZ, 0},
     {"**encrypt.cgi**", nullptr, "text/html", false, encrypt_cgi_in, encrypt_cgi_out, do_auth, ACCESS_VIEWER, 0},
     {"**sslcertificate.cgi**", nullptr, "text/html", false, sslcertificate_cgi_in, sslcertificate_cgi_out, do_auth, ACCESS_ADMIN, 0},

@@ -47,6 +47,7 @@
 #include "settings/self_test.h"
 #include "settings/vpn_8021x.h"
 #include "storage/recording_cgis.h"
+#include "streams/event_html_push.h"
 #include "streams/talkback_cgis.h"
 
 #include <iterator>
@@ -196,7 +197,7 @@ const MimeRowData kKiropRows[] = {
     {"**restorefiled.cgi**", nullptr, "text/plain", true, restorefile_cgi_in, restorefile_cgi_out, g_F_n_DoBraskAuth, ACCESS_SUPER, 0},
     {"**systemlogd.cgi**", nullptr, "text/plain", true, systemlog_cgi_in, systemlog_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**toserverd.cgi**", nullptr, nullptr, false, transmit_cgi_in, nullptr, nullptr, 0, 0},
-    {"**eventhtmldatad.cgi**", nullptr, "text/html", false, NOT_BUILT(eventhtmldata_cgi_in), nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"**eventhtmldatad.cgi**", nullptr, "text/html", false, eventhtmldata_cgi_in, nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**notifyhtml.cgi**", nullptr, "text/html", true, g_F_n_NotifyHTMLCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"**systemlogdownloadd.cgi**", nullptr, "application/octet-stream", true, systemlogdownload_cgi_in, systemlogdownload_cgi_out, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"common/authentication.cgi**", nullptr, "text/plain", true, g_F_n_AuthenticationCGIIn, g_F_n_AuthenticationCGIOut, nullptr, 0, 0},

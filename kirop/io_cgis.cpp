@@ -75,8 +75,7 @@ void g_S_IOCGIOut(const char *, httpd_fd *conn)
         if (!on && !(value && std::strcmp(value, "off") == 0))
             continue;
         // The daemon's line names no output: every output switches the same one.
-        send_gpio_ctrl(GpioCtrlCommand::DO, on);
-        send_other_pipe_line(on ? OtherPipeLine::httpdio_do_enabled : OtherPipeLine::httpdio_do_disabled);
+        switch_digital_output(on);
         switched = i;
         switched_on = on;
     }

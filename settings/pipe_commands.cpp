@@ -216,6 +216,12 @@ std::string gpio_ctrl_line(GpioCtrlCommand word, bool enabled)
     return std::string(gpio_ctrl_word(word)) + (enabled ? " Enabled\n" : " Disabled\n");
 }
 
+void switch_digital_output(bool on)
+{
+    send_gpio_ctrl(GpioCtrlCommand::DO, on);
+    send_other_pipe_line(on ? OtherPipeLine::httpdio_do_enabled : OtherPipeLine::httpdio_do_disabled);
+}
+
 int send_gpio_ctrl(GpioCtrlCommand word, bool enabled)
 {
     return send_pipe_msg(kGpioCtrlPipe, gpio_ctrl_line(word, enabled).c_str());

@@ -118,6 +118,10 @@ int send_other_pipe_line(OtherPipeLine line);
 std::string snapshot_rec_profile_count_line(int count);
 int send_snapshot_rec_profile_count(int count);
 
+// The digital output switched: "DO Enabled\n" or "DO Disabled\n" to the GPIO daemon, then the
+// same line to /tmp/httpdio so the I/O status clients see the change at once.
+void switch_digital_output(bool on);
+
 // "reconfig|1,3\n" to the ONVIF daemon: the profiles whose encoder or multicast settings changed.
 std::string onvif_reconfig_line(std::span<const int> profiles);
 int send_onvif_reconfig(std::span<const int> profiles);

@@ -2,9 +2,12 @@
 set(sources
   audio_decoder.cpp
   audio_mix_queue.cpp
+  detector_pushes.cpp
   event_data.cpp
+  event_html_push.cpp
   g711.cpp
   g726.cpp
+  io_cgis.cpp
   jpeg_source.cpp
   live_cgis.cpp
   mpool.cpp
@@ -17,6 +20,7 @@ set(sources
   stream_conn.cpp
   talkback.cpp
   talkback_cgis.cpp
+  trigger_cgis.cpp
   venc_info.cpp
   viewer_counts.cpp
 )

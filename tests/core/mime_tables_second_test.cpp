@@ -374,7 +374,7 @@ TEST(SecondFlavourTables, LiveRowsAndRowsMarkedByTheirHandlersName)
                  "audio/QRAS-ULAW.cgi**", "audio/QRAS-AAC.cgi**", "audio/audio.cgi**", "common/dgtalkie_info.cgi**",
                  "config/rtspurl.cgi**", "image/dms.cgi**"});
     live.insert({"config/notify.cgi**", "config/notify_stream.cgi**", "**notifyhtml.cgi**"});
-    live.insert({"**toserverd.cgi**"});
+    live.insert({"**toserverd.cgi**", "**eventhtmldatad.cgi**"});
     live.insert({"config/datetime.cgi**", "config/user_list.cgi**", "config/user_mod.cgi**",
                  "config/user_del.cgi**", "config/group_list.cgi**", "config/stream_info.cgi**",
                  "users/stream_info.cgi**", "config/video_type.cgi**", "config/video.cgi**",

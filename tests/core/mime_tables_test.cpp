@@ -181,14 +181,14 @@ TEST_F(DispatchTables, APageRowSaysWhetherItsPageIsExpandedOrLinked)
 
 TEST_F(DispatchTables, ARowNotBuiltYetIs404AndNoLaterRowAnswersForIt)
 {
-    // "/modata.cgi.txt" would otherwise reach the later "**.txt" file row, which serves the
-    // same file under a name of its own (change the path when the motion data row is built).
-    write(root, "/tmp/www/modata.cgi.txt", "bytes");
-    write(root, "/tmp/www/modata.txt", "bytes");
-    std::optional<HttpResponse> marked = get("/modata.cgi.txt", Who::super);
+    // "/iscsi.cgi.txt" would otherwise reach the later "**.txt" file row, which serves the
+    // same file under a name of its own (change the path when the iSCSI row is built).
+    write(root, "/tmp/www/iscsi.cgi.txt", "bytes");
+    write(root, "/tmp/www/iscsi.txt", "bytes");
+    std::optional<HttpResponse> marked = get("/iscsi.cgi.txt", Who::super);
     ASSERT_TRUE(marked);
     EXPECT_EQ(marked->status, 404);
-    std::optional<HttpResponse> file = get("/modata.txt", Who::anyone);
+    std::optional<HttpResponse> file = get("/iscsi.txt", Who::anyone);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->status, 200);
     std::optional<HttpResponse> broad = get("/anyconfig.cgi?action=list&group=Brand", Who::admin);

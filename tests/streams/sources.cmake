@@ -3,6 +3,9 @@ set(sources
   audio_decoder_test.cpp
   audio_mix_queue_test.cpp
   codecs_test.cpp
+  detector_producers_test.cpp
+  detector_pushes_http_test.cpp
+  detector_pushes_test.cpp
   event_data_test.cpp
   jpeg_source_test.cpp
   live_cgis_http_test.cpp
