@@ -2,9 +2,11 @@
 set(sources
   audio_decoder.cpp
   audio_mix_queue.cpp
+  camera_audio.cpp
   event_data.cpp
   g711.cpp
   g726.cpp
+  hls.cpp
   jpeg_source.cpp
   live_cgis.cpp
   mpool.cpp
