@@ -3,6 +3,7 @@
 #include "core/file_sender.h"
 #include "core/login_sessions.h"
 #include "platform/syslog.h"
+#include "streams/camera_audio.h"
 #include "streams/still_image.h"
 #include "streams/still_jpeg.h"
 #include "streams/talkback.h"
@@ -67,6 +68,7 @@ extern "C" CAMCGI_EXPORT int cgi_lib_uninit(void)
     camcgi::stop_still_image_streams();
     camcgi::stop_still_jpeg_streams();
     camcgi::talkback_shutdown();
+    camcgi::stop_camera_audio();
     // The count reader writes status keys: it ends before the store may close.
     camcgi::message_stop();
     for (const SharedBuffer &b : kBuffers) {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -32,10 +33,12 @@ constexpr int kIpcMode = 0660;  // the audio encoder's group shares the block, n
 constexpr int kBitrateSeconds = 3;
 
 std::atomic<bool> g_loop_started{false};
+std::atomic<bool> g_loop_stop{false};
 
 // Capture state of series above 5.
 std::atomic<int> g_capture_flag{0};
 std::atomic<unsigned> g_capture_run{0};  // a capture thread of an older run ends at its next check
+std::atomic<int> g_capture_threads{0};   // counted by the starter, so a stop can be waited on
 std::mutex g_capture_mutex;
 uint8_t g_capture_buf[kAudioPieceSize];
 int g_capture_fill = 0;
@@ -66,7 +69,7 @@ void audio_loop()
     if (piece_buf && audio_enc_init() == 0) {
         int64_t period_start = monotonic_ms();
         long period_bytes = 0;
-        for (;;) {
+        while (!g_loop_stop.load()) {
             if (audio_receive_client_num() == 0) {
                 sleep_ms(500);
                 continue;
@@ -99,7 +102,7 @@ void audio_loop()
     g_loop_started.store(false);
 }
 
-void audio_capture_loop(unsigned run)
+void audio_capture_loop_body(unsigned run)
 {
     block_sigpipe_in_this_thread();
     printf("audio_capture_loop start\n");
@@ -127,6 +130,10 @@ void audio_capture_loop(unsigned run)
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n <= 0) {
             ::close(fd);
+            fd = -1;
+            // A stopped capture must not reach the encoder again.
+            if (!current())
+                break;
             fd = create_client_unix_domain_socket(kAudioCapturePath);
             if (fd < 0) {
                 printf("create_client_unix_domain_socket %s fail\n", kAudioCapturePath);
@@ -147,6 +154,12 @@ void audio_capture_loop(unsigned run)
         ::close(fd);
     if (g_capture_run.load() == run)
         g_capture_flag.store(0);
+}
+
+void audio_capture_loop(unsigned run)
+{
+    audio_capture_loop_body(run);
+    g_capture_threads.fetch_sub(1);
 }
 
 // Queues head and piece together or neither, so a multipart part never goes without its audio.
@@ -213,6 +226,32 @@ int add_audio_receive(int fd, FILE *stream, char *httptype)
     snprintf(conn->httptype, sizeof conn->httptype, "%s", httptype ? httptype : "singlepart");
     stream_link_locked(audio_kind, conn, fd, stream);
     return 0;
+}
+
+namespace {
+// Waits on the real clock, however the camera's waits are simulated; false after limit_ms.
+template <typename Done> bool wait_real(Done done, int limit_ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+}  // namespace
+
+void stop_camera_audio()
+{
+    g_loop_stop.store(true);
+    bool ended = wait_real([] { return !g_loop_started.load(); }, 5000);
+    audio_enc_stop_v6();
+    wait_real([] { return !audio_capture_running(); }, 5000);
+    stream_drop_all(audio_kind);
+    // A loop that never ended keeps the flag, so none other starts beside it.
+    if (ended)
+        g_loop_stop.store(false);
 }
 
 int audio_receive_client_num()
@@ -291,9 +330,11 @@ int audio_enc_init_v6()
     int expected = 0;
     if (g_capture_flag.compare_exchange_strong(expected, 1)) {
         unsigned run = g_capture_run.fetch_add(1) + 1;
+        g_capture_threads.fetch_add(1);
         try {
             std::thread(audio_capture_loop, run).detach();
         } catch (const std::system_error &) {
+            g_capture_threads.fetch_sub(1);
             g_capture_flag.store(0);
         }
     }
@@ -322,6 +363,11 @@ int audio_enc_v6(AudioPiece *piece)
 void audio_enc_stop_v6()
 {
     g_capture_flag.store(0);
+}
+
+bool audio_capture_running()
+{
+    return g_capture_threads.load() > 0;
 }
 
 int audio_capture_fill()

@@ -46,6 +46,8 @@ extern StreamKind audio_kind;
 // 0 listed (also when already listed), -1 when memory runs out.
 int add_audio_receive(int fd, FILE *stream, char *httptype);
 int audio_receive_client_num();
+// Ends the producer and its capture and drops every listener, before the library goes.
+void stop_camera_audio();
 int check_exist_audio_conn(int fd, FILE *stream);
 // The MIME type of an encoding name (out: at least 32 bytes); "" for an unknown one.
 void check_audio_mime(char *out, const char *encoding);
@@ -73,6 +75,8 @@ int audio_enc_v6(AudioPiece *piece);
 void audio_enc_stop_v6();
 // Bytes the capture thread holds for the producer.
 int audio_capture_fill();
+// Whether a capture thread still runs (a stopped one ends within a second).
+bool audio_capture_running();
 
 int audio_enc_init_v5(int block_key, int sem_key);
 int audio_enc_v5(AudioPiece *piece);

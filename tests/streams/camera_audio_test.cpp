@@ -132,6 +132,7 @@ TEST_F(CameraAudio, ACaptureThatWouldOverflowReplacesWhatTheProducerHasNotTaken)
     ::close(encoder);
     ::close(listener);
     EXPECT_TRUE(wait_until([&] { return audio_enc_v6(&piece) == -15; }));
+    EXPECT_TRUE(wait_until([] { return !audio_capture_running(); })) << "the stopped capture ends";
 }
 
 }  // namespace
