@@ -4,6 +4,7 @@
 #include "core/firmware_receive.h"
 #include "core/login_sessions.h"
 #include "platform/syslog.h"
+#include "streams/camera_audio.h"
 #include "streams/detector_pushes.h"
 #include "streams/event_html_push.h"
 #include "streams/io_cgis.h"
@@ -75,6 +76,7 @@ extern "C" CAMCGI_EXPORT int cgi_lib_uninit(void)
     camcgi::stop_event_html_pushes();
     camcgi::stop_io_cgis();
     camcgi::talkback_shutdown();
+    camcgi::stop_camera_audio();
     // The count reader writes status keys: it ends before the store may close.
     camcgi::message_stop();
     for (const SharedBuffer &b : kBuffers) {

@@ -30,8 +30,10 @@
 #include "settings/self_test.h"
 #include "settings/small_cgis.h"
 #include "settings/vpn_8021x.h"
+#include "streams/camera_audio.h"
 #include "streams/detector_pushes.h"
 #include "streams/event_html_push.h"
+#include "streams/hls.h"
 #include "streams/io_cgis.h"
 #include "streams/live_cgis.h"
 #include "streams/talkback_cgis.h"
@@ -252,7 +254,7 @@ const MimeRowData kCgiRows[] = {
     {"**cmd.cgi**", nullptr, "text/plain", true, cmd_cgi_in, cmd_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**gettime.cgi**", nullptr, "text/html", true, gettime_cgi_in, gettime_cgi_out, nullptr, 0, 0},
     {"**time.cgi**", "**date.cgi**", "text/html", true, date_cgi_in, date_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**fromserver.cgi**", "**receive.cgi**", nullptr, false, NOT_BUILT(receive_cgi_in), nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**fromserver.cgi**", "**receive.cgi**", nullptr, false, receive_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**port.cgi**", nullptr, "text/plain", true, port_cgi_in, port_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**listcontinuous.cgi**", nullptr, "text/xml", true, listcontinuous_cgi_in, listcontinuous_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**recoverrecordinglist.cgi**", nullptr, "text/html", true, recoverrecordinglist_cgi_in, recoverrecordinglist_cgi_out, do_auth, ACCESS_ADMIN, 0},
@@ -282,8 +284,8 @@ const MimeRowData kCgiRows[] = {
     {"**uploadfile.cgi**", nullptr, "text/html", true, uploadfile_cgi_in, uploadfile_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**sm.srv**", nullptr, nullptr, true, sm_srv_in, sm_srv_out, do_auth, ACCESS_ADMIN, 0},
     {"js/jquery-1.10.2.min.map", nullptr, "text/javascript", false, do_file_preprocess, do_file_with_thread, nullptr, 0, 0},
-    {"**.ts", nullptr, nullptr, false, NOT_BUILT(do_file_ts), nullptr, nullptr, 0, 0},
-    {"**.m3u8", nullptr, nullptr, false, NOT_BUILT(do_file_m3u8), nullptr, nullptr, 0, 0},
+    {"**.ts", nullptr, nullptr, false, do_file_ts, nullptr, do_auth, ACCESS_VIEWER, 0},
+    {"**.m3u8", nullptr, nullptr, false, do_file_m3u8, nullptr, do_auth, ACCESS_VIEWER, 0},
     {"**.dmg", nullptr, "application/octet-stream", false, nullptr, do_file_with_thread, nullptr, 0, 0},
     {"**.exe", nullptr, "application/octet-stream", false, nullptr, do_file_with_thread, nullptr, 0, 0},
     {"**.cab", nullptr, "application/octet-stream", false, nullptr, do_file_with_thread, nullptr, 0, 0},

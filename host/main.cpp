@@ -10,6 +10,7 @@
 #include "sim/audio_daemon.h"
 #include "sim/camera_tools.h"
 #include "sim/encoder.h"
+#include "sim/hls_recorder.h"
 #include "sim/streaming_daemon.h"
 #include "streams/viewer_counts.h"
 
@@ -72,6 +73,7 @@ int main(int argc, char **argv)
     SimStreamingDaemon streaming_daemon;
     SimCameraTools camera_tools;
     SimAudioDaemon audio_daemon;
+    SimHlsRecorder hls_recorder;
     if (opt.simulate) {
         script_reply_files();  // before the built-in answers, so a test's reply wins
         script_simulated_camera(CAMCGI_SOURCE_DIR "/sim");
@@ -81,6 +83,7 @@ int main(int argc, char **argv)
             fprintf(stderr, "camcgi-host: warning: %s\n", error.c_str());
         if (!audio_daemon.start(&error))
             fprintf(stderr, "camcgi-host: warning: %s\n", error.c_str());
+        hls_recorder.start(CAMCGI_SOURCE_DIR "/sim/hls");
         if (!sim_encoder_start(&error)) {
             camera_tools.stop();
             streaming_daemon.stop();
@@ -137,6 +140,7 @@ int main(int argc, char **argv)
     sim_encoder_stop();
     cgi_lib_uninit();
     audio_daemon.stop();
+    hls_recorder.stop();
     camera_tools.stop();
     streaming_daemon.stop();
     platform_stop();

@@ -7,6 +7,16 @@
 
 namespace {
 constexpr int kCameraKey = 1056;
+constexpr int kAudioEncKey = 0x2fff;
+constexpr int kAudioSemKey = 0x3fff;
+constexpr int kHlsQueueKey = 0x26ef;
+// Simulated keys past those the simulated camera's own segments take.
+constexpr int kSimAudioEnc = 60, kSimAudioSem = 61, kSimHlsQueue = 62;
+
+bool simulated()
+{
+    return command_backend() == CommandBackend::simulated;
+}
 
 int root_key()
 {
@@ -19,7 +29,22 @@ int root_key()
 
 int venc_info_ipc_key()
 {
-    return command_backend() == CommandBackend::simulated ? root_key() : kCameraKey;
+    return simulated() ? root_key() : kCameraKey;
+}
+
+int audio_enc_ipc_key()
+{
+    return simulated() ? sim_ipc_key(kSimAudioEnc) : kAudioEncKey;
+}
+
+int audio_sem_ipc_key()
+{
+    return simulated() ? sim_ipc_key(kSimAudioSem) : kAudioSemKey;
+}
+
+int hls_queue_ipc_key()
+{
+    return simulated() ? sim_ipc_key(kSimHlsQueue) : kHlsQueueKey;
 }
 
 int sim_ipc_key(int n)

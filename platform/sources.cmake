@@ -36,6 +36,7 @@ set(sources
   private_files.cpp
   profile_library.cpp
   reboot.cpp
+  semaphore.cpp
   sensor_mode.cpp
   sim_log.cpp
   simulated_motor.cpp

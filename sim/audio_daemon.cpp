@@ -2,6 +2,9 @@
 
 #include "platform/command_runner.h"
 #include "platform/files.h"
+#include "platform/ipc_keys.h"
+#include "platform/nvram.h"
+#include "platform/semaphore.h"
 #include "platform/path_root.h"
 #include "platform/timed_io.h"
 
@@ -11,9 +14,12 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -23,6 +29,39 @@ constexpr int kBytesPerSecond = 16000;  // 8,000 samples of 16 bits
 constexpr char kPlaybackLog[] = "/.sim/playback.pcm";
 constexpr char kDefaultClip[] = "/etc/wav/w1.wav";
 constexpr int kPollMs = 100;
+constexpr int kCapturePieceMs = 20;
+constexpr int kCapturePiece = 160;  // 20 ms of 8,000 mu-law bytes a second
+
+// The audio encoder's block of series up to 5, as the library reads it.
+struct EncoderBlock {
+    unsigned char data[7200];
+    int32_t length;
+    int32_t attached;
+    int32_t consumed;
+    int32_t sem_id;
+};
+
+unsigned char ulaw(int sample)
+{
+    int sign = sample < 0 ? 0x80 : 0;
+    if (sign)
+        sample = -sample;
+    sample = std::min(sample, 32635) + 0x84;
+    int exponent = 7;
+    for (int mask = 0x4000; exponent > 0 && !(sample & mask); mask >>= 1)
+        --exponent;
+    int mantissa = sample >> (exponent + 3) & 0x0f;
+    return static_cast<unsigned char>(~(sign | exponent << 4 | mantissa));
+}
+
+// One piece of the 1 kHz tone: eight samples a cycle at 8 kHz.
+std::string tone_piece()
+{
+    std::string piece;
+    for (int i = 0; i < kCapturePiece; ++i)
+        piece += static_cast<char>(ulaw(static_cast<int>(8000 * std::sin(2 * M_PI * (i % 8) / 8.0))));
+    return piece;
+}
 
 // The WAV player's clips, shared by every daemon of the process: the runner's hooks outlive one.
 struct WavPlayer {
@@ -120,6 +159,7 @@ bool SimAudioDaemon::start(std::string *error)
         Server serve;
     } served[] = {
         {"/tmp/aenc_info/playback", &SimAudioDaemon::serve_playback},
+        {"/tmp/aenc_info/pipe", &SimAudioDaemon::serve_capture},
     };
     for (const auto &s : served) {
         int fd = listen_on(s.path, &why);
@@ -156,6 +196,8 @@ bool SimAudioDaemon::start(std::string *error)
         stopping_ = false;
     }
     thread_ = std::thread([this] { run(); });
+    if (std::atoi(nvram_safe_get("Properties.Firmware.SoftwareVersion").c_str()) <= 5)
+        block_thread_ = std::thread([this] { fill_shared_block(); });
     return true;
 }
 
@@ -170,6 +212,8 @@ void SimAudioDaemon::stop()
         (void)!::write(wake_[1], &b, 1);
         thread_.join();
     }
+    if (block_thread_.joinable())
+        block_thread_.join();
     for (std::thread &t : connections_)
         t.join();
     connections_.clear();
@@ -245,4 +289,42 @@ void SimAudioDaemon::serve_playback(int conn)
         taken += n;
         append_file(kPlaybackLog, std::string_view(buf, static_cast<size_t>(n)));
     }
+}
+
+void SimAudioDaemon::serve_capture(int conn)
+{
+    const std::string piece = tone_piece();
+    auto next = std::chrono::steady_clock::now();
+    while (!stopping()) {
+        if (::send(conn, piece.data(), piece.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(piece.size()))
+            return;
+        next += std::chrono::milliseconds(kCapturePieceMs);
+        std::this_thread::sleep_until(next);
+    }
+}
+
+void SimAudioDaemon::fill_shared_block()
+{
+    int id = shmget(audio_enc_ipc_key(), sizeof(EncoderBlock), IPC_CREAT | 0660);
+    void *at = id < 0 ? reinterpret_cast<void *>(-1) : shmat(id, nullptr, 0);
+    if (at == reinterpret_cast<void *>(-1))
+        return;
+    auto *block = static_cast<EncoderBlock *>(at);
+    const std::string piece = tone_piece();
+    auto next = std::chrono::steady_clock::now();
+    while (!stopping()) {
+        next += std::chrono::milliseconds(kCapturePieceMs);
+        std::this_thread::sleep_until(next);
+        if (block->attached != 1 || sema_p(block->sem_id) != 0)
+            continue;
+        if (block->consumed || block->length < 0 || block->length + kCapturePiece > 7200) {
+            block->length = 0;
+            block->consumed = 0;
+        }
+        std::memcpy(block->data + block->length, piece.data(), piece.size());
+        block->length += kCapturePiece;
+        sema_v(block->sem_id);
+    }
+    shmdt(at);
+    shmctl(id, IPC_RMID, nullptr);
 }

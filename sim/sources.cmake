@@ -3,6 +3,7 @@ set(sources
   audio_daemon.cpp
   camera_tools.cpp
   encoder.cpp
+  hls_recorder.cpp
   jpeg_writer.cpp
   streaming_daemon.cpp
 )

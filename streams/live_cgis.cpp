@@ -38,10 +38,10 @@ int number(const char *key)
 }
 }  // namespace
 
-void mark_stream_socket(int fd)
+void mark_stream_socket(int fd, int traffic_class)
 {
     if (yes("Properties.Network.QoS") && yes("Network.QoS.Enabled")) {
-        int dscp = number("Network.QoS.Class1.DSCP");
+        int dscp = number(("Network.QoS.Class" + std::to_string(traffic_class) + ".DSCP").c_str());
         if (dscp > 0) {
             cgi_mutex_lock();
             g_F_nSetQoSDSCP(fd, dscp & 0xff);
@@ -49,7 +49,7 @@ void mark_stream_socket(int fd)
         }
     }
     if (yes("Properties.Network.CoS") && yes("Network.CoS.Enabled")) {
-        int priority = number("Network.CoS.Class1.Priority");
+        int priority = number(("Network.CoS.Class" + std::to_string(traffic_class) + ".Priority").c_str());
         if (priority > 0) {
             cgi_mutex_lock();
             g_F_nSetCoS(fd, priority);
@@ -81,7 +81,7 @@ extern "C" int image_jpg_in(const char *, const char *, httpd_fd *conn, const ch
 extern "C" int video_mjpg_in(const char *, const char *, httpd_fd *conn, const char *, int)
 {
     char resolution[] = "", profile[] = "", profilename[] = "";
-    camcgi::mark_stream_socket(conn->fd);
+    camcgi::mark_stream_socket(conn->fd, 1);
     return camcgi::serve_still_image(conn, kStillMjpeg, resolution, profile, profilename, nullptr, nullptr);
 }
 
@@ -255,7 +255,7 @@ namespace {
 int serve_video(const char *method, const char *url, httpd_fd *conn, int content_length, const char *name, int mode)
 {
     cgi_in(method, url, conn, content_length, name);
-    mark_stream_socket(conn->fd);
+    mark_stream_socket(conn->fd, 1);
     char empty[] = "";
     char *resolution = get_cgi("resolution");
     serve_still_image(conn, mode, resolution ? resolution : empty, get_cgi("profile"), get_cgi("profilename"),
@@ -284,7 +284,7 @@ extern "C" int jpegvideo_cgi_in(const char *method, const char *url, httpd_fd *c
         return CGI_DONE;
     }
     cgi_in(method, url, conn, content_length, "jpegvideo.cgi");
-    mark_stream_socket(conn->fd);
+    mark_stream_socket(conn->fd, 1);
     char resolution[128] = {};
     int profile = 0;
     if (const char *r = get_cgi("resolution")) {

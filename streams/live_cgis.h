@@ -30,8 +30,9 @@ void videostatus_cgi_out(const char *path, httpd_fd *conn);
 }
 
 namespace camcgi {
-// Class-1 traffic marking of a client socket that will carry a stream, under the library mutex.
-void mark_stream_socket(int fd);
+// QoS and CoS marking of a client socket that will carry a stream, with the settings of its
+// traffic class (1 for images, 2 for audio), under the library mutex.
+void mark_stream_socket(int fd, int traffic_class);
 // Lists the client as a still-image client; a refusal gets the busy page. Returns 1000.
 int serve_still_image(httpd_fd *conn, int mode, char *resolution, char *profile, char *profilename,
                       char *timeout_ms, char *interval_ms);

@@ -2,11 +2,13 @@
 set(sources
   audio_decoder.cpp
   audio_mix_queue.cpp
+  camera_audio.cpp
   detector_pushes.cpp
   event_data.cpp
   event_html_push.cpp
   g711.cpp
   g726.cpp
+  hls.cpp
   io_cgis.cpp
   jpeg_source.cpp
   live_cgis.cpp

@@ -2,11 +2,15 @@
 set(sources
   audio_decoder_test.cpp
   audio_mix_queue_test.cpp
+  camera_audio_http_test.cpp
+  camera_audio_test.cpp
   codecs_test.cpp
   detector_producers_test.cpp
   detector_pushes_http_test.cpp
   detector_pushes_test.cpp
   event_data_test.cpp
+  hls_http_test.cpp
+  hls_test.cpp
   jpeg_source_test.cpp
   live_cgis_http_test.cpp
   notify_http_test.cpp
