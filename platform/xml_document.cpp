@@ -9,6 +9,17 @@ std::string owned(std::string_view text)
     return std::string(text);
 }
 
+// An element with nothing inside is written open and closed, <x></x>, never <x/>.
+void keep_open(tinyxml2::XMLElement *element)
+{
+    if (!element->FirstChild()) {
+        element->InsertEndChild(element->GetDocument()->NewText(""));
+        return;
+    }
+    for (tinyxml2::XMLElement *child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+        keep_open(child);
+}
+
 }  // namespace
 
 XmlElement XmlElement::add(std::string_view name)
@@ -95,8 +106,10 @@ XmlElement XmlDocument::root() const
 std::string XmlDocument::print(std::string_view declaration) const
 {
     tinyxml2::XMLPrinter printer(nullptr, true);
-    for (const tinyxml2::XMLElement *e = doc_->FirstChildElement(); e; e = e->NextSiblingElement())
+    for (tinyxml2::XMLElement *e = doc_->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        keep_open(e);
         e->Accept(&printer);
+    }
     return std::string(declaration) + std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));
 }
 

@@ -49,7 +49,8 @@ public:
     XmlElement add(std::string_view name, std::string_view text);
     XmlElement root() const;
 
-    // The declaration as given, then the elements without blanks or line breaks between them.
+    // The declaration as given, then the elements without blanks or line breaks between them;
+    // an element with nothing inside prints as <x></x>.
     std::string print(std::string_view declaration) const;
     // The document text parses as XML (a declaration before the root is allowed); nullopt when not.
     static std::optional<XmlDocument> parse(std::string_view text);
