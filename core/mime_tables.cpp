@@ -39,6 +39,7 @@
 #include "streams/talkback_cgis.h"
 #include "streams/trigger_cgis.h"
 #include "storage/folder_list.h"
+#include "storage/iscsi_cgi.h"
 #include "storage/playback.h"
 #include "storage/recording_cgis.h"
 
@@ -269,7 +270,7 @@ const MimeRowData kCgiRows[] = {
     {"**format.cgi**", nullptr, "text/html", true, format_cgi_in, format_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**image_default.cgi**", nullptr, "text/html", true, image_default_cgi_in, image_default_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**restartcontinuous.cgi**", nullptr, "text/html", true, restartcontinuous_cgi_in, restartcontinuous_cgi_out, do_auth, ACCESS_ADMIN, 0},
-    {"**iscsi.cgi**", nullptr, "text/xml", true, NOT_BUILT(iscsi_cgi_in), NOT_BUILT(iscsi_cgi_out), do_auth, ACCESS_ADMIN, 0},
+    {"**iscsi.cgi**", nullptr, "text/xml", true, iscsi_cgi_in, iscsi_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**wps.cgi**", nullptr, "text/html", true, wps_cgi_in, wps_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**trigger.cgi**", nullptr, "text/html", true, trigger_cgi_in, trigger_cgi_out, do_auth, ACCESS_ADMIN, 0},
     {"**eventhtmldata.cgi**", nullptr, "text/html", false, eventhtmldata_cgi_in, nullptr, do_auth, ACCESS_VIEWER, 0},

@@ -12,7 +12,14 @@
 // - CIFS servers: <root>/.sim/shares/<address>/ answers ping, <address>/<path>/ is a share, and
 //   <address>/.account (a login line, a password line) admits that account only, guests when it
 //   is missing; an admitted mount adds "//<address>/<path> <dir> cifs rw 0 0", the mount
-//   directory standing for the share.
+//   directory standing for the share;
+// - iSCSI portals: <root>/.sim/iscsi/<address>/ answers ping and iscsiadm's discovery, each folder
+//   in it is a target (name order) with its LUNs lun<N>.img and the one CHAP account of its .chap
+//   (user, secret lines). iscsiadm keeps discovery records in /etc/iscsi/send_targets/, node
+//   records with their auth values in /etc/iscsi/nodes/ and one session; a login copies each LUN
+//   to /dev/sdb, ... with a file per primary partition-table entry and their /proc/partitions
+//   lines, a logout removes them. "mount <dev> <dir>" mounts a session device as ext3;
+//   Partition.sh gives one of its disks a single partition, and mke2fs empties a mounted one.
 #pragma once
 #include <cstdint>
 

@@ -175,6 +175,45 @@ int64_t media_device_bytes(const std::string &device)
     return result;
 }
 
+std::optional<DeviceHead> media_read_device_head(const std::string &device)
+{
+    if (device.empty())
+        return std::nullopt;
+    int fd = ::open(root_path(device).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    DeviceHead head;
+    ssize_t n;
+    do {
+        n = ::read(fd, head.first_sector.data(), head.first_sector.size());
+    } while (n < 0 && errno == EINTR);
+    if (n != static_cast<ssize_t>(head.first_sector.size())) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    uint64_t bytes = 0;
+    unsigned long sectors = 0;
+    int sector_size = 0;
+    if (::ioctl(fd, BLKGETSIZE64, &bytes) == 0) {
+        head.bytes = bytes;
+    } else if (::ioctl(fd, BLKGETSIZE, &sectors) == 0) {
+        head.bytes = static_cast<uint64_t>(sectors) * 512;
+    } else {
+        off_t end = ::lseek(fd, 0, SEEK_END);
+        head.bytes = end > 0 ? static_cast<uint64_t>(end) : 0;
+        ::lseek(fd, 0, SEEK_SET);
+    }
+    if (::ioctl(fd, BLKSSZGET, &sector_size) == 0 && sector_size > 0)
+        head.sector_size = static_cast<unsigned>(sector_size);
+    ::close(fd);
+    return head;
+}
+
+std::optional<std::string> read_partition_list()
+{
+    return read_file("/proc/partitions");
+}
+
 extern "C" {
 
 // The development machine has no SD activity LED: the simulation only records the calls.

@@ -2,6 +2,7 @@
 // system calls, file-system figures, block-device sizes, and the storage functions of the
 // platform library. Paths are system paths, resolved under the path root.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -35,6 +36,18 @@ bool media_first_block_readable(const std::string &device);
 // Bytes of a block device (BLKGETSIZE64), or of a regular file standing for one; -1 when it
 // cannot be opened.
 int64_t media_device_bytes(const std::string &device);
+
+// A disk's first sector and its figures, read as the kernel gives them for a block device; a
+// regular file standing for one gives its length.
+struct DeviceHead {
+    std::array<unsigned char, 512> first_sector{};
+    uint64_t bytes = 0;           // BLKGETSIZE64, else BLKGETSIZE sectors times 512, else its length by seeking
+    unsigned sector_size = 512;   // BLKSSZGET, 512 when the device does not say
+};
+// nullopt when the device cannot be opened or its first 512 bytes cannot be read.
+std::optional<DeviceHead> media_read_device_head(const std::string &device);
+// The kernel's partition list, "/proc/partitions"; nullopt when it cannot be read.
+std::optional<std::string> read_partition_list();
 
 extern "C" {
 void g_S_StartCtrlSDLed(void);

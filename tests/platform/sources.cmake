@@ -22,4 +22,5 @@ set(sources
   timed_io_test.cpp
   validators_test.cpp
   wireless_scan_test.cpp
+  xml_document_test.cpp
 )

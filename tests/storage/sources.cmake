@@ -2,6 +2,8 @@
 set(sources
   disk_status_test.cpp
   folder_list_http_test.cpp
+  iscsi_control_test.cpp
+  iscsi_http_test.cpp
   networkshare_http_test.cpp
   networkshare_test.cpp
   playback_http_test.cpp
