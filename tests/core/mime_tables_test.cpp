@@ -179,15 +179,15 @@ TEST_F(DispatchTables, APageRowSaysWhetherItsPageIsExpandedOrLinked)
     }
 }
 
-TEST_F(DispatchTables, ARowNotBuiltYetIs404AndNoLaterRowAnswersForIt)
+TEST_F(DispatchTables, AnEarlierRowAnswersItsNamesBeforeALaterFileRow)
 {
-    // "/iscsi.cgi.txt" would otherwise reach the later "**.txt" file row, which serves the
-    // same file under a name of its own (change the path when the iSCSI row is built).
+    // "/iscsi.cgi.txt" meets the iSCSI row before the later "**.txt" file row, which serves the
+    // same file under a name of its own.
     write(root, "/tmp/www/iscsi.cgi.txt", "bytes");
     write(root, "/tmp/www/iscsi.txt", "bytes");
-    std::optional<HttpResponse> marked = get("/iscsi.cgi.txt", Who::super);
-    ASSERT_TRUE(marked);
-    EXPECT_EQ(marked->status, 404);
+    std::optional<HttpResponse> cgi = get("/iscsi.cgi.txt", Who::super);
+    ASSERT_TRUE(cgi);
+    EXPECT_NE(cgi->body, "bytes") << "the file row never answers the CGI's name";
     std::optional<HttpResponse> file = get("/iscsi.txt", Who::anyone);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->status, 200);

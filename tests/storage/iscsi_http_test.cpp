@@ -56,6 +56,8 @@ void write_image(const std::string &path, uint64_t bytes, bool table)
 
 class IscsiHttp : public RecordingHost {
 protected:
+    // No card at start: the mount table holds the iSCSI disk's lines alone.
+    IscsiHttp() : RecordingHost({"--set", "Storage.S0.MountOnBoot=no"}) {}
     void SetUp() override
     {
         RecordingHost::SetUp();
