@@ -17,6 +17,7 @@
 #include <optional>
 #include <spawn.h>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -162,8 +163,9 @@ TEST(Browser, TheLiveViewDecodesAPictureOfVideoMjpg)
 
 // The second flavour's login page in a real browser: a page of the test's own (in the served
 // tree, same origin) fills the login form in a frame and submits it; the page logs in with the
-// Kirop exchange and opens the live view, whose signed request reads the session's group.
-TEST(Browser, TheSecondFlavoursLoginPageLogsInAndTheLiveViewSignsItsRequests)
+// Kirop exchange and opens the live view, whose signed requests read the session's group and
+// a snapshot the browser decodes.
+TEST(Browser, TheSecondFlavoursLoginPageLogsInAndTheLiveViewShowsAPicture)
 {
     std::optional<std::string> chromium = find_on_path("chromium");
     if (!chromium)
@@ -191,9 +193,9 @@ frame.onload = function () {
         return;
     }
     (function poll() {
-        var group = page.getElementById("group").textContent;
-        if (group)
-            state.textContent = "group " + group + ", picture " + page.getElementById("live").src.replace(/[0-9A-F]{32}$/, "SID");
+        var group = page.getElementById("group").textContent, size = page.getElementById("size").textContent;
+        if (group && size)
+            state.textContent = "group " + group + ", picture " + size;
         else
             setTimeout(poll, 100);
     })();
@@ -204,10 +206,9 @@ frame.onload = function () {
     std::string url = "http://127.0.0.1:" + std::to_string(host.port()) + "/index.asp";
     BrowserRun run = dump_dom(*chromium, url, work, 90, {"--virtual-time-budget=20000"});
     ASSERT_EQ(run.status, 0) << run.log;
-    const std::string want = "group admin, picture http://127.0.0.1:" + std::to_string(host.port()) +
-                             "/image/jpeg.cgi?ts=";
-    EXPECT_NE(run.dom.find("<p id=\"state\">" + want), std::string::npos)
-        << "the login page did not lead to a logged-in live view\n"
+    std::smatch state;
+    EXPECT_TRUE(std::regex_search(run.dom, state, std::regex("<p id=\"state\">group admin, picture [1-9][0-9]*x[1-9][0-9]*</p>")))
+        << "the login page did not lead to a logged-in live view showing a picture\n"
         << run.dom << "\n"
         << run.log;
     EXPECT_EQ(script_errors(run.log), "");

@@ -21,12 +21,13 @@ live.onload = function () {
     document.getElementById("size").textContent = live.naturalWidth + "x" + live.naturalHeight;
     setTimeout(function () { live.src = Kirop.sign("/image/jpeg.cgi"); }, 1000);
 };
-live.src = Kirop.sign("/image/jpeg.cgi");
-// The session's own group, through a signed request.
+// The session's own group, through a signed request; the pictures follow it, since the camera
+// refuses a signed request older than the last one it took.
 var verify = new XMLHttpRequest();
-verify.onload = function () {
+verify.onloadend = function () {
     var line = verify.status == 200 ? verify.responseText.split("\r\n")[0] : "";
     document.getElementById("group").textContent = line.indexOf("group=") == 0 ? line.substring(6) : "nobody";
+    live.src = Kirop.sign("/image/jpeg.cgi");
 };
 verify.open("GET", Kirop.sign("/users/verify.cgi"));
 verify.send();
