@@ -7,6 +7,7 @@
 // FRAMES_FILE holds frames as a 4-byte little-endian length and the JPEG bytes, sent in turn.
 // Listens on 127.0.0.1 on a free port and prints "listening on PORT"; ends on SIGTERM.
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -27,13 +28,15 @@ namespace {
 
 const char kBoundary[] = "==BRASKSTILLIMAGEBOUNDARY==";
 constexpr size_t kRequestMax = 4096;
+constexpr size_t kRoom = 1920 * 1080;  // as camcgi-host's ring: width x height bytes of the profile
 
 struct Client {
     int fd = -1;
     std::string request;
     bool streaming = false;
-    std::vector<char> buf;  // bytes not yet sent: [sent, used)
-    size_t sent = 0, used = 0;
+    std::string buf;  // bytes not yet sent from sent on; grows to what is queued, at most kRoom
+    size_t sent = 0;
+    bool head_sent = false;
     bool want_out = false;
 };
 
@@ -67,8 +70,8 @@ void set_out(int ep, Client &c, bool on)
 // Sends what the client's buffer holds; false when the client has gone.
 bool flush(int ep, Client &c)
 {
-    while (c.sent < c.used) {
-        ssize_t n = send(c.fd, c.buf.data() + c.sent, c.used - c.sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+    while (c.sent < c.buf.size()) {
+        ssize_t n = send(c.fd, c.buf.data() + c.sent, c.buf.size() - c.sent, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -79,7 +82,8 @@ bool flush(int ep, Client &c)
             return false;
         c.sent += static_cast<size_t>(n);
     }
-    c.sent = c.used = 0;
+    c.buf.clear();
+    c.sent = 0;
     set_out(ep, c, false);
     return true;
 }
@@ -89,27 +93,25 @@ void queue_frame(Client &c, const std::string &frame)
 {
     char head[512];
     int len;
-    if (c.buf.empty()) {
+    if (!c.head_sent) {
         len = snprintf(head, sizeof head,
                        "HTTP/1.1 200 OK\r\nServer: httpd\r\nCache-Control: no-store\r\nPragma: no-cache\r\n"
                        "Connection: close\r\nContent-Type: multipart/x-mixed-replace;boundary=%s\r\n\r\n"
                        "--%s\r\nContent-Type: image/jpeg\r\nContent-Length: %zu\r\n\r\n",
                        kBoundary, kBoundary, frame.size());
-        c.buf.resize(1920 * 1080);  // as camcgi-host's ring: width x height bytes of the profile
     } else {
         len = snprintf(head, sizeof head, "\r\n--%s\r\nContent-Type: image/jpeg\r\nContent-Length: %zu\r\n\r\n",
                        kBoundary, frame.size());
     }
     if (c.sent > 0) {  // keep the unsent bytes at the front
-        std::memmove(c.buf.data(), c.buf.data() + c.sent, c.used - c.sent);
-        c.used -= c.sent;
+        c.buf.erase(0, c.sent);
         c.sent = 0;
     }
-    if (c.buf.size() - c.used < static_cast<size_t>(len) + frame.size())
+    if (kRoom - std::min(kRoom, c.buf.size()) < static_cast<size_t>(len) + frame.size())
         return;  // a slow client misses this frame
-    std::memcpy(c.buf.data() + c.used, head, static_cast<size_t>(len));
-    std::memcpy(c.buf.data() + c.used + len, frame.data(), frame.size());
-    c.used += static_cast<size_t>(len) + frame.size();
+    c.buf.append(head, static_cast<size_t>(len));
+    c.buf.append(frame);
+    c.head_sent = true;
 }
 
 }  // namespace
