@@ -241,9 +241,11 @@ void HttpServer::close()
         impl_->close_now(*impl_->conns.begin());
 }
 
+// One connection a call: the listener is watched level-triggered, so the loop calls again while
+// more wait, and no call is spent to learn that none is left.
 void HttpServer::Impl::accept_all()
 {
-    for (;;) {
+    for (bool accepted = false; !accepted;) {
         struct sockaddr_in peer = {};
         socklen_t len = sizeof peer;
         // Blocking for the library's streams and workers, for good: the library's timed I/O and
@@ -272,6 +274,7 @@ void HttpServer::Impl::accept_all()
         c->peer_ip = ip;
         conns.insert(c);
         wait_for_head(c);
+        accepted = true;
     }
 }
 
