@@ -18,6 +18,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -27,6 +28,7 @@
 #include <netinet/tcp.h>
 #include <new>
 #include <string>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <stdio_ext.h>
@@ -42,6 +44,7 @@ constexpr size_t kPieceSize = 8192;
 constexpr int kWriteTimeoutMs = 20000;
 constexpr size_t kLoopReplyMax = 16384;  // a reply this small goes out from the request's thread when the socket takes it
 constexpr uint64_t kKernelCallMax = 1u << 30;
+constexpr uint64_t kLoopFileMax = 256 * 1024;  // larger files go to a sender at once
 constexpr const char kTree[] = "/tmp/www/";
 
 // A library file sends the whole file, unless its caller asks for the request's range.
@@ -450,17 +453,52 @@ void take_row_file(DoFileJob &job, std::string_view file)
     }
 }
 
+// A larger prepared file over a byte stream: the head held back for the first bytes and what
+// the socket takes at once sent by the kernel; the socket stays non-blocking, for the sender
+// that may send the rest, and closes after this reply.
+bool send_by_kernel_from_here(DoFileJob &job)
+{
+    // sendfile has no MSG_NOSIGNAL: only a host that ignores SIGPIPE has it called on its thread.
+    static const bool sigpipe_ignored = [] {
+        struct sigaction old = {};
+        return ::sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+    }();
+    int flags = ::fcntl(job.fd, F_GETFL);
+    if (!sigpipe_ignored || !byte_stream(job.fd) || flags < 0 || ::fcntl(job.fd, F_SETFL, flags | O_NONBLOCK) != 0)
+        return false;
+    if (job.stream)
+        fflush(job.stream);
+    printf("do_file_thread : %s %d\n", job.path, job.fd);
+    job.announced = true;
+    ssize_t n = job.head_len > 0 ? ::send(job.fd, job.head, job.head_len, MSG_MORE | MSG_NOSIGNAL) : 0;
+    if (n < 0)
+        return false;  // the sender meets the same state and reports it
+    size_t head_sent = static_cast<size_t>(n);
+    std::memmove(job.head, job.head + head_sent, job.head_len - head_sent);
+    job.head_len -= head_sent;
+    if (job.head_len > 0)
+        return false;
+    off_t offset = 0;
+    ssize_t sent = ::sendfile(job.fd, job.file, &offset, static_cast<size_t>(job.file_size));
+    if (sent < 0)
+        return false;
+    job.sent_before = static_cast<uint64_t>(sent);
+    return job.sent_before == job.file_size;
+}
+
 // A small prepared file sent at once with its head when the socket takes it all, so no sender
 // thread is needed; what the socket did not take is left to the sender with the rest. True when
 // the reply is all out.
 bool send_from_here(DoFileJob &job)
 {
-    if (job.file < 0 || job.origin != Origin::request || job.file_size + job.head_len > kLoopReplyMax ||
-        job.file_size == 0 || (job.stream && __fpending(job.stream) > 0))
+    if (job.file < 0 || job.origin != Origin::request || job.file_size > kLoopFileMax || job.file_size == 0 ||
+        (job.stream && __fpending(job.stream) > 0))
         return false;
     std::string_view whole(job.path);
     if (path_keeps_range(whole.substr(0, whole.find('?'))))
         return false;
+    if (job.file_size + job.head_len > kLoopReplyMax)
+        return send_by_kernel_from_here(job);
     char buf[kLoopReplyMax];
     ssize_t got = ::pread(job.file, buf, static_cast<size_t>(job.file_size), 0);
     if (got != static_cast<ssize_t>(job.file_size))
