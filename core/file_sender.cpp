@@ -553,11 +553,14 @@ void start_sender(const char *path, httpd_fd *conn, Origin origin)
     conn->taken_over = 1;
     cgi_mutex_unlock();
 
-    sender_started();
     if (send_from_here(*job)) {
-        do_file_job(job);
+        printf("********\n");
+        ::close(job->file);
+        close_connection(*job);
+        delete job;
         return;
     }
+    sender_started();
     int rc = run_on_sender_thread(do_file_job, job);
     if (rc != 0) {
         fprintf(stderr, "pthread_create: %s\n", strerror(rc));
