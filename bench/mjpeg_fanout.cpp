@@ -160,6 +160,7 @@ long rss_kb(pid_t pid)
 struct Measure {
     double fps_median = 0, fps_lowest = 0, cpu_serving = 0, cpu_all = 0, rss_start_mb = 0, rss_end_mb = 0;
     int failed = 0;
+    double failed_count = 0;  // the same, for the medians
     std::string error;
 };
 
@@ -242,6 +243,7 @@ Measure measure(uint16_t port, pid_t pid, pid_t serving_tid, int clients, int se
         close(c->fd);
     std::sort(fps.begin(), fps.end());
     double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
+    m.failed_count = m.failed;
     m.fps_median = fps[fps.size() / 2];
     m.fps_lowest = fps.front();
     m.cpu_serving = 100.0 * static_cast<double>(loop_ticks) / hz / secs;
@@ -460,6 +462,8 @@ void SideBySide(benchmark::State &state)
         state.counters["fps_ratio"] = pf > 0 ? hf / pf : 0;
         state.counters["cpu_ratio"] = pc > 0 ? hc / pc : 0;
         state.counters["rss_ratio"] = pr > 0 ? hr / pr : 0;
+        state.counters["host_failed_clients"] = med(ours, &Measure::failed_count);
+        state.counters["peer_failed_clients"] = med(theirs, &Measure::failed_count);
         state.SetIterationTime(static_cast<double>(seconds) * 2 * rounds);
     }
     kill(peer, SIGTERM);

@@ -390,6 +390,9 @@ void send_job(DoFileJob &job)
     // A playback head promises keep-alive with the body's length: once the whole length is out
     // the host reads the next request on the connection.
     if (complete && job.origin == Origin::library_ranged && job.fd >= 0) {
+        int flags = ::fcntl(job.fd, F_GETFL);
+        if (flags >= 0 && (flags & O_NONBLOCK))
+            ::fcntl(job.fd, F_SETFL, flags & ~O_NONBLOCK);  // the host's connections block, as before
         return_connection(job.fd, job.stream);
         job.fd = -1;
         job.stream = nullptr;
