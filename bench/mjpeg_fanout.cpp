@@ -169,32 +169,15 @@ Measure measure(uint16_t port, pid_t pid, pid_t serving_tid, int clients, int se
 {
     Measure m;
     std::string proc = "/proc/" + std::to_string(pid);
+    // The readers run while the clients connect: a server that is not read from waits on them.
     std::vector<std::unique_ptr<Client>> cs;
-    std::string req = "GET /video.mjpg HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic YWRtaW46YWRtaW4=\r\n\r\n";
-    for (int i = 0; i < clients; ++i) {
-        auto c = std::make_unique<Client>();
-        c->fd = connect_to(port);
-        if (c->fd < 0 || send(c->fd, req.data(), req.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(req.size())) {
-            m.error = "cannot connect a client";
-            for (auto &k : cs)
-                close(k->fd);
-            if (c->fd >= 0)
-                close(c->fd);
-            return m;
-        }
-        cs.push_back(std::move(c));
-    }
     std::atomic<bool> stop{false};
+    std::vector<int> eps;
     std::vector<std::thread> readers;
     for (int t = 0; t < kReaderThreads; ++t) {
-        readers.emplace_back([&, t] {
-            int ep = epoll_create1(EPOLL_CLOEXEC);
-            for (size_t i = static_cast<size_t>(t); i < cs.size(); i += kReaderThreads) {
-                struct epoll_event ev = {};
-                ev.events = EPOLLIN;
-                ev.data.ptr = cs[i].get();
-                epoll_ctl(ep, EPOLL_CTL_ADD, cs[i]->fd, &ev);
-            }
+        int ep = epoll_create1(EPOLL_CLOEXEC);
+        eps.push_back(ep);
+        readers.emplace_back([&stop, ep] {
             std::vector<char> buf(1 << 20);
             struct epoll_event evs[64];
             while (!stop.load(std::memory_order_relaxed)) {
@@ -210,8 +193,33 @@ Measure measure(uint16_t port, pid_t pid, pid_t serving_tid, int clients, int se
                     }
                 }
             }
-            close(ep);
         });
+    }
+    auto end_readers = [&] {
+        stop = true;
+        for (auto &r : readers)
+            r.join();
+        for (int ep : eps)
+            close(ep);
+        for (auto &c : cs)
+            close(c->fd);
+    };
+    std::string req = "GET /video.mjpg HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic YWRtaW46YWRtaW4=\r\n\r\n";
+    for (int i = 0; i < clients; ++i) {
+        auto c = std::make_unique<Client>();
+        c->fd = connect_to(port);
+        if (c->fd < 0 || send(c->fd, req.data(), req.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(req.size())) {
+            m.error = "cannot connect a client";
+            if (c->fd >= 0)
+                close(c->fd);
+            end_readers();
+            return m;
+        }
+        struct epoll_event ev = {};
+        ev.events = EPOLLIN;
+        ev.data.ptr = c.get();
+        epoll_ctl(eps[static_cast<size_t>(i % kReaderThreads)], EPOLL_CTL_ADD, c->fd, &ev);
+        cs.push_back(std::move(c));
     }
     // Warm-up until every client has its first frames, then the measured time.
     auto warm_end = Clock::now() + std::chrono::seconds(10);
@@ -236,11 +244,7 @@ Measure measure(uint16_t port, pid_t pid, pid_t serving_tid, int clients, int se
         fps.push_back(static_cast<double>(cs[i]->frames.load() - start_frames[i]) / secs);
         m.failed += cs[i]->failed.load() ? 1 : 0;
     }
-    stop = true;
-    for (auto &r : readers)
-        r.join();
-    for (auto &c : cs)
-        close(c->fd);
+    end_readers();
     std::sort(fps.begin(), fps.end());
     double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
     m.failed_count = m.failed;
