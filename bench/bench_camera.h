@@ -2,6 +2,7 @@
 // camera with the library the request benchmarks share, and quiet standard streams.
 #pragma once
 #include "camcgi/httpd.h"
+#include "platform/command_runner.h"
 #include "platform/nvram.h"
 #include "platform/platform.h"
 
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,12 +29,17 @@ struct Camera {
         options.root = root;
         options.simulate = true;
         options.settings = std::move(settings);
-        if (!platform_start(options))
+        if (!platform_start(options)) {
+            std::error_code ec;
+            std::filesystem::remove_all(root, ec);
             std::abort();
+        }
     }
     ~Camera()
     {
         platform_stop();
+        // Nothing logs into the simulated camera's folder again once it is removed.
+        set_command_backend(CommandBackend::real);
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
@@ -88,11 +95,26 @@ struct LibraryCamera {
     }
 };
 
-// One for the whole run, removed at exit.
+// One for the whole run, made at its first use and stopped by stop_camera.
+inline std::unique_ptr<LibraryCamera> &camera_slot()
+{
+    static std::unique_ptr<LibraryCamera> c;
+    return c;
+}
+
 inline LibraryCamera &camera()
 {
-    static LibraryCamera c;
-    return c;
+    std::unique_ptr<LibraryCamera> &c = camera_slot();
+    if (!c)
+        c = std::make_unique<LibraryCamera>();
+    return *c;
+}
+
+// The library and the platform stop, and the root goes, before exit handlers run: the settings
+// store's last write still needs OpenSSL, which cleans up at exit.
+inline void stop_camera()
+{
+    camera_slot().reset();
 }
 
 // The library logs each applier and handler on standard output; the report must stay readable.

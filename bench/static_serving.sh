@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
 # Compares camcgi-host with nginx and lighttpd serving the same files over loopback, every
-# request with "Connection: close": a 4 KiB static file, a generated page of the page tree and
-# a 64 KiB file. Each server runs pinned to a core of its own and wrk (two threads) to two
+# request with "Connection: close": a 4 KiB static file, a generated page of the page tree, a
+# 64 KiB and a 1 MiB file. Each server runs pinned to a core of its own and wrk (two threads) to two
 # more; the servers take turns, every target twice, so load from elsewhere on the machine
 # falls on all of them alike. Prints requests per second, the CPU time each server spent per
-# request (user and system, all its threads and processes) and the ratios to camcgi-host.
+# request (user and system, all its threads and processes), their medians over the rounds and
+# the ratios to nginx that camcgi-host aims at: 4 KiB and 64 KiB at 0.8 of nginx's rate or more,
+# the page at 0.6 or more, and the 1 MiB file at 1.5 times nginx's CPU a request or less.
 #
 #   bench/static_serving.sh [BUILD_DIR]    (default build/bench; camcgi-host is built when missing)
 #
-# Environment: DURATION (seconds per run, 10), CONNECTIONS (wrk connections, 32), ROUNDS (2),
+# Environment: DURATION (seconds per run, 10), CONNECTIONS (wrk connections, 32), ROUNDS (3),
 # HOST_CPU (2), NGINX_CPU (3), LIGHTTPD_CPU (4) and CLIENT_CPUS (5,6).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build/bench}
 duration=${DURATION:-10}
 connections=${CONNECTIONS:-32}
-rounds=${ROUNDS:-2}
+rounds=${ROUNDS:-3}
 host_cpu=${HOST_CPU:-2}
 nginx_cpu=${NGINX_CPU:-3}
 lighttpd_cpu=${LIGHTTPD_CPU:-4}
@@ -70,8 +72,9 @@ cp -r "$top/www" "$root/www"
 mkdir -p "$root/www/js"
 head -c 4096 /dev/zero | tr '\0' 'x' >"$root/www/js/bench4k.js"
 head -c 65536 /dev/zero | tr '\0' 'y' >"$root/www/js/bench64k.js"
+head -c 1048576 /dev/zero | tr '\0' 'z' >"$root/www/js/bench1m.js"
 chmod -R a+rX "$root"
-targets=(/js/bench4k.js /index.asp /js/bench64k.js)
+targets=(/js/bench4k.js /index.asp /js/bench64k.js /js/bench1m.js)
 
 # A port nobody answers on, below the ephemeral ports wrk's connections take.
 free_port() {
@@ -196,28 +199,36 @@ run() {
 echo "static_serving: ${duration}s per run, wrk -t2 -c$connections, Connection: close; camcgi-host on CPU $host_cpu," \
      "nginx on $nginx_cpu, lighttpd on $lighttpd_cpu, wrk on $client_cpus; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-16s %-6s %-12s %12s %12s\n' target round server 'requests/s' 'CPU us/req'
-declare -A sum_rate sum_cpu
+declare -A rates cpus
 for path in "${targets[@]}"; do
   for round in $(seq "$rounds"); do
     for s in "${servers[@]}"; do
       result=$(run "$s" "$path") || exit 1
       read -r rate cpu <<<"$result"
       printf '%-16s %-6s %-12s %12s %12s\n' "$path" "$round" "$s" "$rate" "$cpu"
-      sum_rate[$path,$s]=$(awk -v a="${sum_rate[$path,$s]:-0}" -v b="$rate" 'BEGIN { print a + b }')
-      sum_cpu[$path,$s]=$(awk -v a="${sum_cpu[$path,$s]:-0}" -v b="$cpu" 'BEGIN { print a + b }')
+      rates[$path,$s]="${rates[$path,$s]:-} $rate"
+      cpus[$path,$s]="${cpus[$path,$s]:-} $cpu"
     done
   done
 done
 
+median() { tr ' ' '\n' <<<"$1" | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+# What camcgi-host aims at against nginx: "rate MIN" or "cpu MAX".
+declare -A goal=([/js/bench4k.js]="rate 0.8" [/js/bench64k.js]="rate 0.8" [/index.asp]="rate 0.6" [/js/bench1m.js]="cpu 1.5")
+
 echo
-printf '%-16s %12s %12s %12s %10s %10s %10s %10s\n' target host-req/s nginx-req/s lighttpd-req/s \
-  '/nginx' '/lighttpd' 'host-CPU' 'nginx-CPU'
+printf '%-16s %12s %12s %12s %10s %10s %10s %10s %11s  %s\n' target host-req/s nginx-req/s lighttpd-req/s \
+  '/nginx' '/lighttpd' 'host-CPU' 'nginx-CPU' 'CPU/nginx' goal
 for path in "${targets[@]}"; do
-  awk -v p="$path" -v n="$rounds" -v h="${sum_rate[$path,camcgi-host]}" -v g="${sum_rate[$path,nginx]}" \
-      -v l="${sum_rate[$path,lighttpd]}" -v hc="${sum_cpu[$path,camcgi-host]}" -v gc="${sum_cpu[$path,nginx]}" \
-      -v lc="${sum_cpu[$path,lighttpd]}" \
-    'BEGIN { printf "%-16s %12.0f %12.0f %12.0f %10.2f %10.2f %9.1fus %9.1fus (lighttpd %.1fus)\n",
-             p, h / n, g / n, l / n, h / g, h / l, hc / n, gc / n, lc / n }'
+  h=$(median "${rates[$path,camcgi-host]}") g=$(median "${rates[$path,nginx]}") l=$(median "${rates[$path,lighttpd]}")
+  hc=$(median "${cpus[$path,camcgi-host]}") gc=$(median "${cpus[$path,nginx]}") lc=$(median "${cpus[$path,lighttpd]}")
+  read -r kind limit <<<"${goal[$path]}"
+  awk -v p="$path" -v h="$h" -v g="$g" -v l="$l" -v hc="$hc" -v gc="$gc" -v lc="$lc" -v kind="$kind" -v limit="$limit" \
+    'BEGIN { r = h / g; c = (gc > 0 ? hc / gc : 0)
+             met = (kind == "rate" ? r >= limit : c <= limit)
+             printf "%-16s %12.0f %12.0f %12.0f %10.2f %10.2f %9.1fus %9.1fus %10.2fx  %s %s %s (lighttpd %.1fus)\n",
+             p, h, g, l, r, h / l, hc, gc, c, (kind == "rate" ? "/nginx >=" : "CPU/nginx <="), limit,
+             (met ? "met" : "NOT MET"), lc }'
 done
-echo "(mean of $rounds rounds; /nginx and /lighttpd: camcgi-host's requests per second over theirs;" \
+echo "(median of $rounds rounds; /nginx and /lighttpd: camcgi-host's requests per second over theirs;" \
      "CPU: user and system time per request)"

@@ -7,6 +7,8 @@
 #include "core/page_tree.h"
 #include "core/reply_head.h"
 #include "core/sender_threads.h"
+#include "core/tree_open.h"
+#include "camcgi/host_events.h"
 #include "platform/path_root.h"
 #include "platform/timed_io.h"
 
@@ -16,14 +18,19 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <new>
 #include <string>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +42,9 @@ namespace {
 constexpr size_t kJobPathSize = 128;
 constexpr size_t kPieceSize = 8192;
 constexpr int kWriteTimeoutMs = 20000;
+constexpr size_t kLoopReplyMax = 16384;  // a reply this small goes out from the request's thread when the socket takes it
+constexpr uint64_t kKernelCallMax = 1u << 30;
+constexpr uint64_t kLoopFileMax = 256 * 1024;  // larger files go to a sender at once
 constexpr const char kTree[] = "/tmp/www/";
 
 // A library file sends the whole file, unless its caller asks for the request's range.
@@ -55,6 +65,8 @@ struct DoFileJob {
     char head[1024];  // the reply head, when the dispatcher left it to go out with the file
     size_t head_len = 0;
     bool kernel_pieces = true;  // whether the kernel may send the pieces after the first
+    uint64_t sent_before = 0;   // file bytes the request's thread sent already
+    bool announced = false;     // the sender's first line is printed
 };
 
 // Senders running: counted without a lock on the way, the lock taken only to wake a waiter.
@@ -137,6 +149,24 @@ bool in_trees(const std::string &real, bool page_tree)
     return lies_in(real, trees->web) || (page_tree && lies_in(real, trees->page));
 }
 
+// A file opened beneath the trees, if it is a regular file; refused for a link met on the way.
+int checked_regular(int fd, bool &refused, uint64_t *size)
+{
+    if (fd < 0) {
+        refused = errno == ELOOP || errno == EXDEV;
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        refused = true;
+        return -1;
+    }
+    if (size)
+        *size = static_cast<uint64_t>(st.st_size);
+    return fd;
+}
+
 // Opens a file to send: never through a link in its last component (the page folders are
 // writable by every local user) except the page tree's own links to pages of the read-only web
 // root, only a regular file, and for a request's file only one whose real path stays in the page
@@ -144,6 +174,13 @@ bool in_trees(const std::string &real, bool page_tree)
 int open_to_send(const std::string &path, bool confine, bool &refused, uint64_t *size = nullptr)
 {
     refused = false;
+    std::string tree = root_path(kTree);
+    if (confine && path.compare(0, tree.size(), tree) == 0) {
+        // The usual file needs no look at its real path; a link met on the way gets the full check.
+        int fd = open_in_page_tree(std::string_view(path).substr(tree.size()));
+        if (fd >= 0 || (errno != ENOSYS && errno != ELOOP && errno != EXDEV))
+            return checked_regular(fd, refused, size);
+    }
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     bool link = fd < 0 && errno == ELOOP;
     if (link && confine && in_trees(real_path_of(path), false)) {
@@ -176,11 +213,75 @@ void write_held_head(DoFileJob &job)
     job.head_len = 0;
 }
 
+// Whether the socket carries a byte stream, where the reader sees no piece sizes.
+bool byte_stream(int fd)
+{
+    int type = 0;
+    socklen_t len = sizeof type;
+    return ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0 && type == SOCK_STREAM;
+}
+
+void set_cork(int fd, int on)
+{
+    ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on);  // not TCP: nothing to hold back
+}
+
+// The whole length sent by the kernel as fast as the socket takes it, each stop waited on for
+// at most the piece's time-out, the head held back to share its segment with the first bytes:
+// 1 all sent, 0 the file ended first, -1 failed, -2 not for this descriptor (nothing of the
+// file sent).
+int send_all_by_kernel(DoFileJob &job, int file, uint64_t left)
+{
+    int flags = ::fcntl(job.fd, F_GETFL);
+    if (flags < 0 || ::fcntl(job.fd, F_SETFL, flags | O_NONBLOCK) != 0)
+        return -2;
+    set_cork(job.fd, 1);
+    int result = 1;
+    if (job.head_len > 0) {
+        int n = write_with_timeout(job.fd, job.head, static_cast<int>(job.head_len), kHeadTimeoutMs);
+        job.head_len = 0;
+        if (n < 1)
+            result = -1;
+    }
+    bool first = true;
+    while (result == 1 && left > 0) {
+        bool ended = false;
+        int want = static_cast<int>(std::min(left, kKernelCallMax));
+        int sent = send_file_with_timeout(job.fd, file, want, kWriteTimeoutMs, &ended);
+        if (sent == -2 && first) {
+            result = -2;
+            break;
+        }
+        first = false;
+        if (sent < 1)
+            result = ended ? 0 : -1;
+        else if (ended)
+            result = 0;
+        else
+            left -= static_cast<uint64_t>(sent);
+    }
+    set_cork(job.fd, 0);
+    ::fcntl(job.fd, F_SETFL, flags);
+    return result;
+}
+
 // Sends the file's bytes from start (a file of size bytes); true at the end of the file or when
-// the length is sent. A head left for the sender goes out with the first piece.
-bool send_bytes(DoFileJob &job, int file, uint64_t size, uint32_t start, uint32_t end)
+// the length is sent, *complete only for the whole length. A head left for the sender goes out
+// with the first piece.
+bool send_bytes(DoFileJob &job, int file, uint64_t size, uint32_t start, uint32_t end, bool *complete)
 {
     uint64_t left = range_send_length(size, start, end);
+    left -= std::min(left, job.sent_before);
+    *complete = false;
+    // Over a byte stream the pieces are not seen: the kernel sends them all at once.
+    if (left > kPieceSize && job.kernel_pieces && byte_stream(job.fd)) {
+        int r = send_all_by_kernel(job, file, left);
+        if (r != -2) {
+            *complete = r == 1;
+            return r >= 0;
+        }
+        job.kernel_pieces = false;
+    }
     char buf[kPieceSize];
     bool by_kernel = false;  // the pieces after the first go from the file to the socket directly
     while (left > 0) {
@@ -225,19 +326,19 @@ bool send_bytes(DoFileJob &job, int file, uint64_t size, uint32_t start, uint32_
             job.kernel_pieces = false;  // tried once
         }
     }
+    *complete = true;
     return true;
 }
 
+// One close: the reply is all written, and the host read the request to its end.
 void close_connection(DoFileJob &job)
 {
     if (job.stream) {
         fflush(job.stream);
-        ::shutdown(fileno(job.stream), SHUT_RDWR);
         fclose(job.stream);
         job.stream = nullptr;
         job.fd = -1;
     } else if (job.fd >= 0) {
-        ::shutdown(job.fd, SHUT_RDWR);
         ::close(job.fd);
         job.fd = -1;
     }
@@ -259,8 +360,10 @@ void send_job(DoFileJob &job)
         write_held_head(job);
     if (job.stream)
         fflush(job.stream);
-    printf("do_file_thread : %s %d\n", job.path, job.fd);
+    if (!job.announced)
+        printf("do_file_thread : %s %d\n", job.path, job.fd);
     bool refused = false;
+    bool complete = false;
     uint64_t size = job.file_size;
     int fd = job.file;
     job.file = -1;
@@ -274,8 +377,9 @@ void send_job(DoFileJob &job)
             add_do_file_last_error(job.path, job.peer);  // a refused file is not worth a retry
     } else {
         // A start the file cannot seek to leaves nothing to send; that is not a failed send.
-        bool seek_failed = start > 0 && ::lseek(fd, static_cast<off_t>(start), SEEK_SET) < 0;
-        if (!seek_failed && !send_bytes(job, fd, size, start, end)) {
+        uint64_t from = start + job.sent_before;
+        bool seek_failed = from > 0 && ::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0;
+        if (!seek_failed && !send_bytes(job, fd, size, start, end, &complete)) {
             printf("do_file %s fail %d\n", job.path, job.fd);
             add_do_file_last_error(job.path, job.peer);
         }
@@ -283,6 +387,16 @@ void send_job(DoFileJob &job)
         ::close(fd);
     }
     printf("********\n");
+    // A playback head promises keep-alive with the body's length: once the whole length is out
+    // the host reads the next request on the connection.
+    if (complete && job.origin == Origin::library_ranged && job.fd >= 0) {
+        int flags = ::fcntl(job.fd, F_GETFL);
+        if (flags >= 0 && (flags & O_NONBLOCK))
+            ::fcntl(job.fd, F_SETFL, flags & ~O_NONBLOCK);  // the host's connections block, as before
+        return_connection(job.fd, job.stream);
+        job.fd = -1;
+        job.stream = nullptr;
+    }
     close_connection(job);
     if (job.delete_after)
         ::unlink(named_path(file).c_str());
@@ -342,6 +456,74 @@ void take_row_file(DoFileJob &job, std::string_view file)
     }
 }
 
+// A larger prepared file over a byte stream: the head held back for the first bytes and what
+// the socket takes at once sent by the kernel; the socket stays non-blocking, for the sender
+// that may send the rest, and closes after this reply.
+bool send_by_kernel_from_here(DoFileJob &job)
+{
+    // sendfile has no MSG_NOSIGNAL: only a host that ignores SIGPIPE has it called on its thread.
+    static const bool sigpipe_ignored = [] {
+        struct sigaction old = {};
+        return ::sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+    }();
+    int flags = ::fcntl(job.fd, F_GETFL);
+    if (!sigpipe_ignored || !byte_stream(job.fd) || flags < 0 || ::fcntl(job.fd, F_SETFL, flags | O_NONBLOCK) != 0)
+        return false;
+    if (job.stream)
+        fflush(job.stream);
+    printf("do_file_thread : %s %d\n", job.path, job.fd);
+    job.announced = true;
+    ssize_t n = job.head_len > 0 ? ::send(job.fd, job.head, job.head_len, MSG_MORE | MSG_NOSIGNAL) : 0;
+    if (n < 0)
+        return false;  // the sender meets the same state and reports it
+    size_t head_sent = static_cast<size_t>(n);
+    std::memmove(job.head, job.head + head_sent, job.head_len - head_sent);
+    job.head_len -= head_sent;
+    if (job.head_len > 0)
+        return false;
+    off_t offset = 0;
+    ssize_t sent = ::sendfile(job.fd, job.file, &offset, static_cast<size_t>(job.file_size));
+    if (sent < 0)
+        return false;
+    job.sent_before = static_cast<uint64_t>(sent);
+    return job.sent_before == job.file_size;
+}
+
+// A small prepared file sent at once with its head when the socket takes it all, so no sender
+// thread is needed; what the socket did not take is left to the sender with the rest. True when
+// the reply is all out.
+bool send_from_here(DoFileJob &job)
+{
+    if (job.file < 0 || job.origin != Origin::request || job.file_size > kLoopFileMax || job.file_size == 0 ||
+        (job.stream && __fpending(job.stream) > 0))
+        return false;
+    std::string_view whole(job.path);
+    if (path_keeps_range(whole.substr(0, whole.find('?'))))
+        return false;
+    if (job.file_size + job.head_len > kLoopReplyMax)
+        return send_by_kernel_from_here(job);
+    char buf[kLoopReplyMax];
+    ssize_t got = ::pread(job.file, buf, static_cast<size_t>(job.file_size), 0);
+    if (got != static_cast<ssize_t>(job.file_size))
+        return false;
+    if (job.stream)
+        fflush(job.stream);
+    struct iovec iov[2] = {{job.head, job.head_len}, {buf, static_cast<size_t>(got)}};
+    struct msghdr msg = {};
+    msg.msg_iov = job.head_len > 0 ? iov : iov + 1;
+    msg.msg_iovlen = job.head_len > 0 ? 2 : 1;
+    ssize_t n = ::sendmsg(job.fd, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0)
+        return false;  // the sender meets the same state and reports it
+    printf("do_file_thread : %s %d\n", job.path, job.fd);
+    job.announced = true;
+    size_t head_sent = std::min(static_cast<size_t>(n), job.head_len);
+    std::memmove(job.head, job.head + head_sent, job.head_len - head_sent);
+    job.head_len -= head_sent;
+    job.sent_before = static_cast<uint64_t>(n) - head_sent;
+    return job.head_len == 0 && job.sent_before == job.file_size;
+}
+
 void start_sender(const char *path, httpd_fd *conn, Origin origin)
 {
     if (!path || !conn)
@@ -374,6 +556,13 @@ void start_sender(const char *path, httpd_fd *conn, Origin origin)
     conn->taken_over = 1;
     cgi_mutex_unlock();
 
+    if (send_from_here(*job)) {
+        printf("********\n");
+        ::close(job->file);
+        close_connection(*job);
+        delete job;
+        return;
+    }
     sender_started();
     int rc = run_on_sender_thread(do_file_job, job);
     if (rc != 0) {

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -90,7 +91,10 @@ bool write_expanded(const std::string &source, const std::string &target)
         return false;
     }
     fchmod(fd, 0644);
-    FILE *out = fdopen(fd, "w");
+    // The page is composed in memory and written with one call.
+    char *page = nullptr;
+    size_t length = 0;
+    FILE *out = open_memstream(&page, &length);
     if (!out) {
         close(fd);
         unlink(temp.c_str());
@@ -101,6 +105,15 @@ bool write_expanded(const std::string &source, const std::string &target)
         do_ej(source.c_str(), out);
     bool ok = fflush(out) == 0 && !ferror(out);
     ok = fclose(out) == 0 && ok;
+    for (size_t done = 0; ok && done < length;) {
+        ssize_t n = write(fd, page + done, length - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    free(page);
+    ok = close(fd) == 0 && ok;
     // The served tree is rebuilt at every start, so the page needs no fsync.
     if (!ok || rename(temp.c_str(), real_target.c_str()) != 0) {
         unlink(temp.c_str());

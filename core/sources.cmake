@@ -39,5 +39,6 @@ set(sources
   setting_readers.cpp
   table_fill.cpp
   token_parsing.cpp
+  tree_open.cpp
   upload.cpp
 )

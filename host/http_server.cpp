@@ -1,5 +1,6 @@
 #include "host/http_server.h"
 
+#include "camcgi/host_events.h"
 #include "host/event_loop.h"
 #include "host/reply_tracker.h"
 #include "host/request_head.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <event2/event.h>
 #include <netinet/in.h>
+#include <mutex>
 #include <set>
 #include <vector>
 #include <string_view>
@@ -86,6 +88,23 @@ bool taken_over(const httpd_fd &rec)
     return taken;
 }
 
+// Connections the library gives back, taken by the running server on its loop.
+struct Returned {
+    int fd;
+    FILE *stream;
+};
+std::mutex g_returned_mutex;  // guards the two below
+HttpServer::Impl *g_running = nullptr;
+std::vector<Returned> g_returned;
+
+void close_returned(const Returned &r)
+{
+    if (r.stream)
+        fclose(r.stream);
+    else if (r.fd >= 0)
+        ::close(r.fd);
+}
+
 }  // namespace
 
 struct HttpServer::Impl {
@@ -95,6 +114,7 @@ struct HttpServer::Impl {
     uint16_t port = 0;
     struct event *accept_ev = nullptr;
     struct event *accept_pause_ev = nullptr;  // re-enables accept_ev after a lack of descriptors
+    struct event *returned_ev = nullptr;      // active when the library gave connections back
     std::set<Connection *> conns;
     std::vector<char> read_buf = std::vector<char>(kMaxRequestHead + kGatherMax);  // the loop thread's
 
@@ -108,6 +128,8 @@ struct HttpServer::Impl {
     void on_drain(Connection *c, short what);
     void forget(Connection *c);
     void close_now(Connection *c);
+    void take_returned();
+    void adopt(int fd, FILE *stream);
 
     static void accept_cb(evutil_socket_t, short, void *arg) { static_cast<Impl *>(arg)->accept_all(); }
     static void accept_pause_cb(evutil_socket_t, short, void *arg)
@@ -116,6 +138,7 @@ struct HttpServer::Impl {
         if (impl->accept_ev)
             event_add(impl->accept_ev, nullptr);
     }
+    static void returned_cb(evutil_socket_t, short, void *arg) { static_cast<Impl *>(arg)->take_returned(); }
     static void head_timeout_cb(evutil_socket_t, short, void *arg)
     {
         Connection *c = static_cast<Connection *>(arg);
@@ -192,11 +215,29 @@ bool HttpServer::start(std::string *error)
         impl_->accept_ev = nullptr;
         return fail("cannot watch the listening socket");
     }
+    impl_->returned_ev = event_new(base, -1, 0, Impl::returned_cb, impl_.get());
+    if (!impl_->returned_ev)
+        return fail("cannot create the event loop's events");
+    std::lock_guard<std::mutex> lock(g_returned_mutex);
+    g_running = impl_.get();
     return true;
 }
 
 void HttpServer::close()
 {
+    std::vector<Returned> left;
+    {
+        std::lock_guard<std::mutex> lock(g_returned_mutex);
+        if (g_running == impl_.get()) {
+            g_running = nullptr;
+            left.swap(g_returned);
+        }
+    }
+    for (const Returned &r : left)
+        close_returned(r);
+    if (impl_->returned_ev)
+        event_free(impl_->returned_ev);
+    impl_->returned_ev = nullptr;
     if (impl_->accept_pause_ev)
         event_free(impl_->accept_pause_ev);
     impl_->accept_pause_ev = nullptr;
@@ -210,9 +251,11 @@ void HttpServer::close()
         impl_->close_now(*impl_->conns.begin());
 }
 
+// One connection a call: the listener is watched level-triggered, so the loop calls again while
+// more wait, and no call is spent to learn that none is left.
 void HttpServer::Impl::accept_all()
 {
-    for (;;) {
+    for (bool accepted = false; !accepted;) {
         struct sockaddr_in peer = {};
         socklen_t len = sizeof peer;
         // Blocking for the library's streams and workers, for good: the library's timed I/O and
@@ -241,7 +284,40 @@ void HttpServer::Impl::accept_all()
         c->peer_ip = ip;
         conns.insert(c);
         wait_for_head(c);
+        accepted = true;
     }
+}
+
+void HttpServer::Impl::take_returned()
+{
+    std::vector<Returned> taken;
+    {
+        std::lock_guard<std::mutex> lock(g_returned_mutex);
+        taken.swap(g_returned);
+    }
+    for (const Returned &r : taken)
+        adopt(r.fd, r.stream);
+}
+
+void HttpServer::Impl::adopt(int fd, FILE *stream)
+{
+    if (!stream)
+        stream = fdopen(fd, "r+");
+    struct sockaddr_in peer = {};
+    socklen_t len = sizeof peer;
+    if (!stream || getpeername(fd, reinterpret_cast<struct sockaddr *>(&peer), &len) != 0) {
+        close_returned({fd, stream});
+        return;
+    }
+    Connection *c = new Connection;
+    c->server = this;
+    c->fd = fd;
+    c->stream = stream;
+    char ip[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
+    c->peer_ip = ip;
+    conns.insert(c);
+    wait_for_head(c);
 }
 
 void HttpServer::Impl::pause_accepting()
@@ -458,4 +534,15 @@ void HttpServer::Impl::close_now(Connection *c)
     fclose(c->stream);
     conns.erase(c);
     delete c;
+}
+
+extern "C" void return_connection(int fd, FILE *stream)
+{
+    std::lock_guard<std::mutex> lock(g_returned_mutex);
+    if (!g_running || !g_running->returned_ev) {
+        close_returned({fd, stream});
+        return;
+    }
+    g_returned.push_back({fd, stream});
+    event_active(g_running->returned_ev, EV_READ, 0);
 }

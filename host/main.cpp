@@ -5,6 +5,7 @@
 #include "host/http_server.h"
 #include "host/library_dispatch.h"
 #include "host/simulated_camera.h"
+#include "host/stdout_flusher.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "sim/audio_daemon.h"
@@ -40,7 +41,6 @@ int fail(const std::string &why, int status)
 
 int main(int argc, char **argv)
 {
-    setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it is written, into a pipe or a file too
     HostOptionsResult parsed = parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         fprintf(stderr, "camcgi-host: %s\n%s", parsed.error.c_str(), kHostUsage);
@@ -52,8 +52,8 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    // The library's progress lines reach a log or a test as they are written.
-    setvbuf(stdout, nullptr, _IOLBF, 0);
+    // The library's progress lines reach a log or a test within 100 ms, without a write each.
+    stdout_flusher_start();
     PlatformOptions platform;
     platform.simulate = opt.simulate;
     platform.settings = opt.settings;
@@ -145,5 +145,6 @@ int main(int argc, char **argv)
     streaming_daemon.stop();
     platform_stop();
     event_loop_close();
+    stdout_flusher_stop();
     return status;
 }

@@ -8,4 +8,5 @@ set(sources
   request_head.cpp
   simulated_camera.cpp
   simulated_storage.cpp
+  stdout_flusher.cpp
 )

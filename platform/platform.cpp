@@ -48,5 +48,6 @@ bool platform_start(const PlatformOptions &options, std::string *error)
 
 void platform_stop()
 {
+    syslog_flush_repeats();
     nvram_close();
 }

@@ -226,6 +226,7 @@ extern "C" int send_file_with_timeout(int sock, int file, int len, int timeout_m
             break;
         }
         done += static_cast<int>(n);
+        deadline = Deadline(timeout_ms);  // the time-out counts from the socket's last progress
     }
     return done;
 }

@@ -12,7 +12,8 @@ int write_with_timeout(int fd, const void *buf, int len, int timeout_ms);
 int write_pair_with_timeout(int fd, const void *first, int first_len, int first_timeout_ms, const void *second,
                             int second_len, int second_timeout_ms, int *second_result);
 // Sends len bytes of file from its offset to a non-blocking socket without copying them
-// through the caller, within timeout_ms: the bytes sent, fewer only when the file ended first
+// through the caller, as much a call as the socket takes, waiting at most timeout_ms each time
+// the socket takes nothing: the bytes sent, fewer only when the file ended first
 // (then *file_ended is set); 0 on time-out, -1 on error (a reader that has gone raises no
 // SIGPIPE), -2 when the kernel cannot send this file to this descriptor (nothing was sent;
 // the caller reads and writes instead).

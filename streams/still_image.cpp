@@ -277,6 +277,7 @@ void fan_out(int profile, FrameForClients &out, bool multipart_only)
         stream_append_frame(c, body, true);
         c->last_send_ms.store(now_ms, std::memory_order_relaxed);
     }
+    stream_kick_locked(still_image_kind);
 }
 
 // One frame to the clients of a profile.
@@ -405,6 +406,7 @@ struct KindSetup {
         still_image_kind.after_drop = send_count;
         still_image_kind.write_cb = conn_write;
         still_image_kind.alive_cb = check_alive;
+        still_image_kind.loop_flush = true;
     }
     // Unloading the library: no producer or source thread may outlive the lists they use.
     ~KindSetup();

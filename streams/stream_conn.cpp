@@ -8,13 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace camcgi {
 
 namespace {
 constexpr int kAliveMs = 5000;
+constexpr int kGatherPieces = 16;  // ring runs and frames sent by one call
 
 int ring_used(const StreamConn *c)
 {
@@ -98,6 +101,116 @@ bool writable_within(int fd, int ms)
     }
 }
 
+// Up to max pieces of what is queued, in order, without consuming them; their sum in *total.
+int gather(StreamConn *c, struct iovec *iov, int max, size_t *total)
+{
+    int w = c->write_index.load(std::memory_order_acquire);
+    uint32_t refs_w = c->refs_write.load(std::memory_order_acquire);
+    int r = c->read_index.load(std::memory_order_relaxed);
+    uint32_t refs_r = c->refs_read.load(std::memory_order_relaxed);
+    uint64_t sent = c->ring_sent;
+    size_t offset = c->ref_offset;
+    int n = 0;
+    *total = 0;
+    while (n < max) {
+        uint64_t limit = UINT64_MAX;
+        if (refs_r != refs_w) {
+            const StreamConn::FrameRef &front = c->frame_refs[refs_r % StreamConn::kFrameSlots];
+            if (front.ring_pos == sent) {
+                iov[n].iov_base = front.frame->data + offset;
+                iov[n].iov_len = front.frame->length - offset;
+                *total += iov[n++].iov_len;
+                offset = 0;
+                ++refs_r;
+                continue;
+            }
+            limit = front.ring_pos - sent;
+        }
+        if (w == r)
+            break;
+        size_t run = w > r ? static_cast<size_t>(w - r) : static_cast<size_t>(c->ring_size - r);
+        size_t len = static_cast<size_t>(std::min<uint64_t>(run, limit));
+        iov[n].iov_base = c->ring + r;
+        iov[n].iov_len = len;
+        *total += iov[n++].iov_len;
+        r += static_cast<int>(len);
+        if (r >= c->ring_size)
+            r = 0;
+        sent += len;
+    }
+    return n;
+}
+
+void consume_bytes(StreamConn *c, size_t n)
+{
+    while (n > 0) {
+        Chunk chunk = next_chunk(c);
+        if (chunk.length == 0)
+            return;
+        size_t k = std::min(n, chunk.length);
+        consume(c, chunk, k);
+        n -= k;
+    }
+}
+
+enum class Sent { all, full, gone };
+
+// Sends what is queued, many pieces a call, until the socket takes no more.
+Sent send_queued(StreamConn *c)
+{
+    for (;;) {
+        struct iovec iov[kGatherPieces];
+        size_t total = 0;
+        int pieces = gather(c, iov, kGatherPieces, &total);
+        if (total == 0)
+            return Sent::all;
+        struct msghdr msg = {};
+        msg.msg_iov = iov;
+        msg.msg_iovlen = static_cast<size_t>(pieces);
+        ssize_t n = sendmsg(c->fd, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return Sent::full;
+        if (n <= 0)
+            return Sent::gone;
+        consume_bytes(c, static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < total)
+            return Sent::full;
+    }
+}
+
+// A full socket that took nothing within the client's write time-out is no longer waited on
+// until the next append (loop thread).
+void give_up_if_stalled(StreamConn *c, int64_t now_ms)
+{
+    int wait = c->write_wait_ms();
+    if (!c->write_armed || wait < 0 || c->stalled_since_ms == 0 || now_ms - c->stalled_since_ms < wait)
+        return;
+    set_event_enabled(c->write_event, 0);
+    c->write_armed = false;
+    c->stalled_since_ms = 0;
+}
+
+void arm_write(StreamConn *c, int64_t now_ms)
+{
+    c->write_armed = true;
+    c->stalled_since_ms = now_ms;
+    set_event_enabled(c->write_event, 1);
+}
+
+// Under the kind's mutex: the queued bytes were taken; whether the producer should wake the loop.
+void want_flush(StreamConn *c)
+{
+    c->flush_wanted = true;
+    c->kind->kick_pending = true;
+}
+
+bool flushed_by_loop(const StreamConn *c)
+{
+    return c->kind && c->kind->loop_flush && c->kind->flush_event;
+}
+
 void set_sent(StreamConn *c)
 {
     c->last_send.store(get_time(nullptr), std::memory_order_release);
@@ -132,6 +245,89 @@ void drop_locked(StreamConn *c)
     else if (kind->head == c)
         kind->head = c->next;
     delete c;
+}
+
+// When the last client has gone, the loop no longer watches the kind's wake-up.
+void release_flush_if_idle(StreamKind &kind)
+{
+    void *event = nullptr;
+    int fd = -1;
+    {
+        std::lock_guard<std::mutex> lock(kind.mutex);
+        if (kind.head || !kind.flush_event)
+            return;
+        event = kind.flush_event;
+        fd = kind.flush_fd;
+        kind.flush_event = nullptr;
+        kind.flush_fd = -1;
+        kind.kick_pending = false;
+    }
+    remove_event(event);
+    ::close(fd);
+}
+
+// The loop's pass over a kind's clients after a producer queued: each client's new bytes in
+// one call; a client whose socket is full waits on its own write event.
+void flush_cb(void *, void *context)
+{
+    StreamKind *kind = static_cast<StreamKind *>(context);
+    int64_t now = monotonic_ms();
+    bool dropped = false;
+    {
+        std::lock_guard<std::mutex> lock(kind->mutex);
+        uint64_t count;
+        if (kind->flush_fd < 0 || ::read(kind->flush_fd, &count, sizeof count) < 0)
+            return;  // a wake-up already taken by an earlier pass
+        for (StreamConn *c = kind->head; c;) {
+            StreamConn *next = c->next;
+            give_up_if_stalled(c, now);
+            if (c->write_armed || !c->flush_wanted) {
+                c = next;
+                continue;
+            }
+            c->flush_wanted = false;
+            Sent sent = send_queued(c);
+            if (sent == Sent::gone || (sent == Sent::all && c->close_after_drain.load(std::memory_order_acquire))) {
+                drop_locked(c);
+                dropped = true;
+            } else if (sent == Sent::full) {
+                arm_write(c, now);
+            }
+            c = next;
+        }
+    }
+    if (dropped && kind->after_drop)
+        kind->after_drop();
+    if (dropped)
+        release_flush_if_idle(*kind);
+}
+
+// Loop-flush kinds: called while the socket can take bytes again.
+void flush_write_cb(StreamConn *c)
+{
+    for (;;) {
+        Sent sent = send_queued(c);
+        if (sent == Sent::gone) {
+            stream_drop(c);
+            return;
+        }
+        if (sent == Sent::full) {
+            c->stalled_since_ms = monotonic_ms();  // it took bytes: its time-out starts again
+            return;
+        }
+        if (c->close_after_drain.load(std::memory_order_acquire)) {
+            stream_drop(c);
+            return;
+        }
+        set_event_enabled(c->write_event, 0);
+        c->write_armed = false;
+        c->stalled_since_ms = 0;
+        // A producer may have queued between the last look and the disable.
+        if (stream_empty(c))
+            return;
+        c->write_armed = true;
+        set_event_enabled(c->write_event, 1);
+    }
 }
 }  // namespace
 
@@ -193,6 +389,14 @@ void stream_link_locked(StreamKind &kind, StreamConn *conn, int fd, FILE *stream
     if (kind.head)
         kind.head->prev = conn;
     kind.head = conn;
+    if (kind.loop_flush && kind.flush_fd < 0) {
+        kind.flush_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        kind.flush_event = kind.flush_fd >= 0 ? add_fd_event(kind.flush_fd, 0, 0, flush_cb, &kind) : nullptr;
+        if (!kind.flush_event && kind.flush_fd >= 0) {
+            ::close(kind.flush_fd);  // no loop to watch it: each client's write event does the work
+            kind.flush_fd = -1;
+        }
+    }
     conn->write_event = add_fd_event(fd, 1, 0, kind.write_cb, conn);
     conn->alive_timer = add_timer_event(kAliveMs, 0, kind.alive_cb, conn);
     if (conn->write_event)
@@ -247,7 +451,9 @@ int stream_append(StreamConn *c, const void *bytes, int length, bool enable)
         w -= c->ring_size;
     c->ring_appended += static_cast<uint64_t>(length);
     c->write_index.store(w, std::memory_order_release);
-    if (enable && c->write_event)
+    if (enable && flushed_by_loop(c))
+        want_flush(c);
+    else if (enable && c->write_event)
         set_event_enabled(c->write_event, 1);
     set_sent(c);
     return 0;
@@ -265,15 +471,31 @@ int stream_append_frame(StreamConn *c, SharedFrame *frame, bool enable)
     slot.ring_pos = c->ring_appended;
     c->ref_bytes.fetch_add(static_cast<int64_t>(frame->length), std::memory_order_release);
     c->refs_write.store(w + 1, std::memory_order_release);
-    if (enable && c->write_event)
+    if (enable && flushed_by_loop(c))
+        want_flush(c);
+    else if (enable && c->write_event)
         set_event_enabled(c->write_event, 1);
     set_sent(c);
     return 0;
 }
 
+void stream_kick_locked(StreamKind &kind)
+{
+    if (!kind.kick_pending || kind.flush_fd < 0)
+        return;
+    kind.kick_pending = false;
+    uint64_t one = 1;
+    ssize_t n = ::write(kind.flush_fd, &one, sizeof one);
+    (void)n;  // a counter already at its limit wakes the loop anyway
+}
+
 void stream_write_cb(void *, void *context)
 {
     StreamConn *c = static_cast<StreamConn *>(context);
+    if (c->write_armed) {
+        flush_write_cb(c);
+        return;
+    }
     int wait_ms = c->write_wait_ms();
     bool gave_up = false;
     for (;;) {
@@ -317,6 +539,7 @@ void stream_alive_cb(void *, void *context)
         c->last_send.compare_exchange_strong(expected, now, std::memory_order_acq_rel);
         return;
     }
+    give_up_if_stalled(c, monotonic_ms());
     if (now - last < c->kind->silence_limit_s)
         return;
     if (c->kind->announce_silent_drop)
@@ -333,6 +556,7 @@ void stream_drop(StreamConn *conn)
     }
     if (kind->after_drop)
         kind->after_drop();
+    release_flush_if_idle(*kind);
 }
 
 void stream_drop_all(StreamKind &kind)
@@ -347,6 +571,7 @@ void stream_drop_all(StreamKind &kind)
     }
     if (dropped && kind.after_drop)
         kind.after_drop();
+    release_flush_if_idle(kind);
 }
 
 int stream_count(StreamKind &kind)

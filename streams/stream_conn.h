@@ -45,6 +45,12 @@ struct StreamKind {
     bool announce_silent_drop = false;
     void (*before_drop)(StreamConn *conn) = nullptr;  // under the mutex, before the unlink
     void (*after_drop)() = nullptr;                   // after the mutex is released
+    // The loop sends what a producer queued in one pass over the clients, woken once per frame
+    // (stream_kick_locked); a client's write event is armed only while its socket is full.
+    bool loop_flush = false;
+    int flush_fd = -1;            // eventfd the loop watches; -1 while no client is listed
+    void *flush_event = nullptr;
+    bool kick_pending = false;    // under the mutex: a client was queued since the last kick
 };
 
 struct StreamConn {
@@ -83,6 +89,12 @@ struct StreamConn {
     std::atomic<time_t> last_send{0};   // last successful append; the alive timer also sets it
     std::atomic<bool> head_sent{false}; // the kind's head is queued
     std::atomic<bool> close_after_drain{false};
+    // Loop-flush kinds: bytes queued since the last pass (set by the producer, under the mutex);
+    // the write event armed because the socket was full, since when, and whether the wait for
+    // it outlasted write_wait_ms (loop thread).
+    bool flush_wanted = false;
+    bool write_armed = false;
+    int64_t stalled_since_ms = 0;
 
     StreamConn() = default;
     virtual ~StreamConn();
@@ -113,6 +125,9 @@ int stream_append_frame(StreamConn *conn, SharedFrame *frame, bool enable);
 bool stream_empty(const StreamConn *conn);
 // Whether one more frame can be queued by reference (its bytes still count against the space).
 bool stream_frame_slot_free(const StreamConn *conn);
+
+// Under the kind's mutex, from a producer: wakes the loop once to send what was queued.
+void stream_kick_locked(StreamKind &kind);
 
 // Closes and frees one client (takes the kind's mutex).
 void stream_drop(StreamConn *conn);

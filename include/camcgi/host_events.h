@@ -2,6 +2,8 @@
 #ifndef CAMCGI_HOST_EVENTS_H
 #define CAMCGI_HOST_EVENTS_H
 
+#include <stdio.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -15,6 +17,11 @@ void *add_fd_event(int fd, int write, int unused, host_event_cb cb, void *contex
 void *add_timer_event(int period_ms, int unused, host_event_cb cb, void *context);
 void set_event_enabled(void *handle, int enabled);
 void remove_event(void *handle);
+
+/* Gives a connection the library took over back to the host, its reply complete, which then
+   reads the next request on it as on a kept-alive connection (the same head deadline). Any
+   thread; stream may be null. */
+void return_connection(int fd, FILE *stream);
 
 #ifdef __cplusplus
 }

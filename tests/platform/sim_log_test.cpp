@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/message.h"
 #include "platform/sim_log.h"
+#include "platform/syslog.h"
 #include "tests/platform/scoped_path_root.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,19 @@ TEST_F(SimLog, SimulationAppendsLinesUnderANewRoot)
     ScopedPathRoot other;  // .sim is made again for a root that has none
     sim_log("x.log", "three");
     EXPECT_EQ(read_file("/.sim/x.log").value_or(""), "three\n");
+}
+
+TEST_F(SimLog, SystemLogCountsALineRepeatedWithinASecond)
+{
+    set_command_backend(CommandBackend::simulated);
+    syslog_flush_repeats();
+    for (int i = 0; i < 4; ++i)
+        sys_log(LOG_ERR, "avail_send_buf fail %d %d\n", 100, 7);
+    sys_log(LOG_ERR, "other\n");
+    sys_log(LOG_ERR, "other\n");
+    syslog_flush_repeats();  // as the platform stops: the last count is not lost
+    EXPECT_EQ(read_file("/.sim/syslog.log").value_or(""),
+              "avail_send_buf fail 100 7\n\nlast message repeated 3 times\nother\n\nlast message repeated 1 times\n");
 }
 
 TEST_F(SimLog, ALogRemovedWhileOpenIsMadeAgain)

@@ -64,6 +64,41 @@ TEST_F(Playback, Mp4RangesAreSentAsTheirHeadsDescribe)
     EXPECT_TRUE(exists(kClip));  // a recording is never deleted after sending
 }
 
+// The head says keep-alive with the body's length: a player probes and then reads its ranges on
+// the one connection, and a large range by the kernel's sends is kept too.
+TEST_F(Playback, AKeptAliveReplyLeavesTheConnectionForTheNextRequest)
+{
+    put(kClip, 300000);
+    HttpClient client(host.port(), 20000);
+    ASSERT_TRUE(client.connected());
+    const std::string target = "/playmp4.cgi?recordingid=20240101_120000.mp4";
+    struct Step {
+        const char *range;
+        int status;
+        size_t from, to;
+    } steps[] = {
+        {"bytes=0-1", 206, 0, 2},
+        {"bytes=1000-", 206, 1000, 300000},
+        {"", 200, 0, 300000},
+        {"bytes=299990-", 206, 299990, 300000},
+    };
+    for (const Step &s : steps) {
+        std::string extra = std::string(kAdminAuth) + (*s.range ? std::string("Range: ") + s.range + "\r\n" : "");
+        ASSERT_TRUE(client.send(http_get(target, extra))) << s.range;
+        std::optional<HttpResponse> r = client.read_response();
+        ASSERT_TRUE(r) << s.range;
+        EXPECT_EQ(r->status, s.status) << s.range;
+        EXPECT_EQ(r->header("Connection").value_or(""), "keep-alive") << s.range;
+        EXPECT_EQ(r->body, pattern(s.from, s.to)) << s.range;
+    }
+    // A download's head says close, and the connection closes.
+    ASSERT_TRUE(client.send(http_get("/play.cgi?recordingid=20240101_120000.mp4", kAdminAuth)));
+    std::optional<HttpResponse> r = client.read_response();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->header("Connection").value_or(""), "close");
+    EXPECT_TRUE(client.wait_closed(20000));
+}
+
 TEST_F(Playback, DownloadsCarryTheirNameAndAlwaysTheWholeFile)
 {
     put(kClip, 3000);

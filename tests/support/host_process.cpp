@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -31,9 +32,18 @@ HostProcess::HostProcess(std::vector<std::string> extra_args, const std::functio
     start(std::move(extra_args), timeout_ms);
 }
 
+namespace {
+// The host built with the tests; a benchmark may name another build to compare with.
+const char *host_binary()
+{
+    const char *other = std::getenv("CAMCGI_HOST_BINARY");
+    return other && *other ? other : CAMCGI_HOST_BINARY;
+}
+}  // namespace
+
 void HostProcess::start(std::vector<std::string> extra_args, int timeout_ms)
 {
-    std::vector<std::string> args = {CAMCGI_HOST_BINARY, "--root", root_.dir(), "--listen", "127.0.0.1:0",
+    std::vector<std::string> args = {host_binary(), "--root", root_.dir(), "--listen", "127.0.0.1:0",
                                      "--simulate"};
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     std::vector<char *> argv;
@@ -49,13 +59,13 @@ void HostProcess::start(std::vector<std::string> extra_args, int timeout_ms)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDOUT_FILENO);
-    int rc = posix_spawn(&pid_, CAMCGI_HOST_BINARY, &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid_, host_binary(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipefd[1]);
     if (rc != 0) {
         ::close(pipefd[0]);
         pid_ = -1;
-        error_ = std::string("cannot start ") + CAMCGI_HOST_BINARY + ": " + strerror(rc);
+        error_ = std::string("cannot start ") + host_binary() + ": " + strerror(rc);
         return;
     }
     out_fd_ = pipefd[0];
