@@ -165,6 +165,8 @@ TEST_F(ThreadsStillImageHttp, TwoClientsShareOneProducerAndOneLeavingMidFrameLea
         EXPECT_GT(n, last);
         last = n;
     }
+    // The host flushes its output within 100 ms.
+    ASSERT_TRUE(wait_until([&] { return count_of(host.output(), "pthread_create jpeg_loop_thread (jpeg)") > 0; }));
     std::string out = host.output();
     EXPECT_EQ(count_of(out, "pthread_create jpeg_loop_thread (jpeg)"), 1u) << out;
     EXPECT_TRUE(recorded(host, "write_connection_log Disconnect 127.0.0.1 HTTP (STILL IMAGE)"))

@@ -225,7 +225,8 @@ TEST(TalkbackHttp, ASettingsChangeThatStopsTheTalkbackEndsARunningUpload)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
     EXPECT_TRUE(upload.wait_closed(3000));
-    EXPECT_NE(host.output().find("kick audio upload fd="), std::string::npos);
+    // The host flushes its output within 100 ms.
+    EXPECT_TRUE(wait_until([&] { return host.output().find("kick audio upload fd=") != std::string::npos; }));
 }
 
 }  // namespace
