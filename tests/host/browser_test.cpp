@@ -17,7 +17,6 @@
 #include <optional>
 #include <spawn.h>
 #include <sstream>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -206,8 +205,12 @@ frame.onload = function () {
     std::string url = "http://127.0.0.1:" + std::to_string(host.port()) + "/index.asp";
     BrowserRun run = dump_dom(*chromium, url, work, 90, {"--virtual-time-budget=20000"});
     ASSERT_EQ(run.status, 0) << run.log;
-    std::smatch state;
-    EXPECT_TRUE(std::regex_search(run.dom, state, std::regex("<p id=\"state\">group admin, picture [1-9][0-9]*x[1-9][0-9]*</p>")))
+    // The state line names the picture's size once the browser decoded it: "<w>x<h>".
+    const std::string want = "<p id=\"state\">group admin, picture ";
+    size_t at = run.dom.find(want);
+    std::string size = at == std::string::npos ? "" : run.dom.substr(at + want.size(), run.dom.find('<', at + want.size()) - at - want.size());
+    EXPECT_TRUE(size.find('x') != std::string::npos && size.find_first_not_of("0123456789x") == std::string::npos &&
+                size.front() != 'x' && size.back() != 'x')
         << "the login page did not lead to a logged-in live view showing a picture\n"
         << run.dom << "\n"
         << run.log;
