@@ -50,4 +50,5 @@ set(sources
   web_alert.cpp
   window_checks.cpp
   wireless_scan.cpp
+  xml_document.cpp
 )

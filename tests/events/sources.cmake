@@ -1,0 +1,5 @@
+# Sources of tests/events/, one a line in alphabetical order.
+set(sources
+  event_checks_test.cpp
+  recorder_cgi_http_test.cpp
+)
