@@ -2,7 +2,10 @@
 // value it is given, then queues its writes; its direct store writes wait in a list that the
 // caller commits once the whole request has passed.
 #pragma once
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 extern "C" {
 // 0 nothing given, -1 invalid, 1 writes queued.
@@ -80,6 +83,13 @@ int handle_recording_fields(const RecordingFields &f);
 void defer_store_write(const std::string &key, const std::string &value);
 void commit_store_writes();
 void drop_store_writes();
+// The stored values of every key the queue and the deferred writes hold, taken before they are
+// made, so that a request the schema refuses half-way can be put back as it was.
+struct PendingWritesBefore {
+    std::vector<std::pair<std::string, std::optional<std::string>>> keys;
+    void restore() const;
+};
+PendingWritesBefore pending_writes_before();
 
 // Shared checks.
 bool is_switch(const char *v);

@@ -386,6 +386,7 @@ Outcome perform(const Request &r)
 
     if (!indexed && !o.changed && !r.to_sd)
         return o;
+    PendingWritesBefore undo = pending_writes_before();
     commit_store_writes();
     if (!indexed && !o.changed)
         return o;
@@ -393,9 +394,12 @@ Outcome perform(const Request &r)
     g_S_UpdateParam();
     g_S_UpdateDynamicParam("Event");
     o.changed = true;
-    // A value the schema refuses is a refused request, not a change made.
-    if (setparam_result && std::strstr(setparam_result + std::min(before.size(), std::strlen(setparam_result)), "# Error:"))
+    // A value the schema refuses is a refused request, not a change made: nothing of it stays.
+    if (setparam_result && std::strstr(setparam_result + std::min(before.size(), std::strlen(setparam_result)), "# Error:")) {
         o.refused = true;
+        undo.restore();
+        g_S_InitParamQueue();
+    }
 
     if (conversion >= 0 && !o.refused) {
         if (from == kEvent) {

@@ -74,6 +74,23 @@ void drop_store_writes()
     g_deferred.clear();
 }
 
+PendingWritesBefore pending_writes_before()
+{
+    PendingWritesBefore before;
+    for (const SetParamQueueNode *node = vg_tSetParamQueue; node; node = node->next)
+        before.keys.emplace_back(node->key, nvram_get("%s", node->key));
+    for (const auto &[key, value] : g_deferred)
+        before.keys.emplace_back(key, nvram_get("%s", key.c_str()));
+    return before;
+}
+
+void PendingWritesBefore::restore() const
+{
+    for (const auto &[key, value] : keys)
+        if (nvram_get("%s", key.c_str()) != value)
+            nvram_set(key.c_str(), value ? value->c_str() : nullptr);
+}
+
 bool is_switch(const char *v)
 {
     return v && (std::strcmp(v, "0") == 0 || std::strcmp(v, "1") == 0);

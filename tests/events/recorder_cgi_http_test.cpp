@@ -90,6 +90,7 @@ TEST(RecorderCgi, RefusalsChangeNothingAndEchoTheSentTriggers)
         "?continuous=1&schedule=1", "?continuous=1&byMotion=1", "?continuous=2", "?keepSpace=31&toSD=1",
         "?keepSpace=1000032&toSD=1", "?fileFormat=2&toSD=1", "?itemSize=x&toSD=1",
         "?continuous=1&itemSize=3&item01=1,8,0,1,18,0", "?continuous=1&fileLenMin=99999999999999999999",
+        "?byMotion=0&bySound=0&byIn1=0&toSD=1",
     };
     for (const char *q : refused) {
         SCOPED_TRACE(q);
@@ -106,6 +107,47 @@ TEST(RecorderCgi, RefusalsChangeNothingAndEchoTheSentTriggers)
     EXPECT_EQ(r.code(), "ok") << r.raw;
     fetch(cam, "?keepSpace=1000031", r);
     EXPECT_EQ(r.code(), "ok") << r.raw;
+    fetch(cam, "?continuous=1&toSD=1", r);
+    ASSERT_EQ(cam.stored("ContinuousRecording.C1.Name"), "Normal_Recording");
+    fetch(cam, "?byMotion=0&bySound=0", r);
+    EXPECT_EQ(r.code(), "ok") << "triggers all 0 leave a stored recording as it is: " << r.raw;
+    EXPECT_EQ(cam.stored("ContinuousRecording.C1.Name"), "Normal_Recording");
+}
+
+TEST(RecorderCgi, AValueTheSchemaRefusesLeavesNothingHalfApplied)
+{
+    KiropCamera cam;
+    ASSERT_TRUE(cam.ready()) << cam.error();
+    Reply r;
+    // The share handler takes a nested folder that the store's share-folder rule refuses.
+    fetch(cam, "?continuous=1&toSD=1&toSamba=0&anonymous=1&shareFolder=rec%5Cday", r);
+    EXPECT_EQ(r.code(), "invalidParameter") << r.raw;
+    EXPECT_EQ(cam.stored("Storage.S0.Name"), "") << "the direct write is put back";
+    EXPECT_EQ(cam.stored("Storage.S1.Anonymous"), "no");
+    EXPECT_EQ(cam.stored("ContinuousRecording.C1.Name"), "") << "no recording half made";
+    EXPECT_EQ(cam.stored("ContinuousRecording.C1.RecordPath"), "");
+    fetch(cam, "", r);
+    EXPECT_EQ(r.at("config/record/recordTo/toSD/enable"), "0");
+    EXPECT_EQ(r.at("config/record/recordTo/toSamba/anonymous"), "0");
+}
+
+TEST(RecorderCgi, ASentPasswordReachesNoLog)
+{
+    KiropCamera cam;
+    ASSERT_TRUE(cam.ready()) << cam.error();
+    size_t from = cam.mark("messages.log");
+    Reply r;
+    fetch(cam, "?continuous=1&toSamba=1&user=u&password=s3cretPW&server=%5C%5Cnas%5Cv", r);
+    EXPECT_EQ(r.code(), "ok") << r.raw;
+    EXPECT_EQ(cam.stored("Storage.S1.Name"), "Event_Samba");
+    fetch(cam, "?byMotion=1&password=s3cretPW", r);
+    EXPECT_EQ(r.code(), "ok") << r.raw;
+    EXPECT_TRUE(cam.logged("messages.log", "/tmp/event eventReset", from)) << "the handlers have run";
+    for (const char *name : {"messages.log", "commands.log"})
+        for (const std::string &line : cam.log(name))
+            EXPECT_EQ(line.find("s3cretPW"), std::string::npos) << name << ": " << line;
+    cam.host().stop();
+    EXPECT_EQ(cam.host().output().find("s3cretPW"), std::string::npos) << cam.host().output();
 }
 
 TEST(RecorderCgi, ScheduleItemsAndAWholeSaturdayKeepTheirWindow)
