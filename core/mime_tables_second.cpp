@@ -14,6 +14,7 @@
 #include "core/page_tree.h"
 #include "core/row_search.h"
 #include "core/table_fill.h"
+#include "events/recorder_cgi.h"
 #include "kirop/access_list_cgis.h"
 #include "kirop/audio_cgis.h"
 #include "kirop/datetime_cgi.h"
@@ -237,7 +238,7 @@ const MimeRowData kKiropRows[] = {
     {"config/acces_list.cgi**", nullptr, "text/plain", true, g_F_n_AccesListCGIIn, g_S_AccesListCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/acces.cgi**", nullptr, "text/plain", true, g_F_n_AccesCGIIn, g_S_AccesCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/motion.cgi**", nullptr, "text/plain", true, g_F_n_MotionCGIIn, g_S_MotionCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"cgi/admin/recorder.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_RecorderCGIIn), NOT_BUILT(g_S_RecorderCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"cgi/admin/recorder.cgi**", nullptr, "application/xml", true, g_F_n_RecorderCGIIn, g_S_RecorderCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/adv_snapshot_cont.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_AdvSnapshotCGIIn), NOT_BUILT(g_S_AdvSnapshotCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/adv_do.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_AdvDoCGIIn), NOT_BUILT(g_S_AdvDoCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/audio_detection.cgi**", nullptr, "text/plain", true, g_F_n_AudioDetectionCGIIn, g_S_AudioDetectionCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},

@@ -103,11 +103,12 @@ XmlElement XmlDocument::root() const
     return XmlElement(const_cast<tinyxml2::XMLElement *>(doc_->RootElement()));
 }
 
-std::string XmlDocument::print(std::string_view declaration) const
+std::string XmlDocument::print(std::string_view declaration, EmptyElements empty) const
 {
     tinyxml2::XMLPrinter printer(nullptr, true);
     for (tinyxml2::XMLElement *e = doc_->FirstChildElement(); e; e = e->NextSiblingElement()) {
-        keep_open(e);
+        if (empty == EmptyElements::open)
+            keep_open(e);
         e->Accept(&printer);
     }
     return std::string(declaration) + std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));

@@ -35,6 +35,9 @@ private:
     tinyxml2::XMLElement *element_ = nullptr;
 };
 
+// How a reply form writes an element with nothing inside.
+enum class EmptyElements { open /* <x></x> */, closed /* <x/> */ };
+
 class XmlDocument {
 public:
     XmlDocument();
@@ -50,8 +53,8 @@ public:
     XmlElement root() const;
 
     // The declaration as given, then the elements without blanks or line breaks between them;
-    // an element with nothing inside prints as <x></x>.
-    std::string print(std::string_view declaration) const;
+    // an element with nothing inside prints as <x></x>, or <x/> when empty is closed.
+    std::string print(std::string_view declaration, EmptyElements empty = EmptyElements::open) const;
     // The document text parses as XML (a declaration before the root is allowed); nullopt when not.
     static std::optional<XmlDocument> parse(std::string_view text);
 

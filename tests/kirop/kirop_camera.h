@@ -28,6 +28,7 @@ public:
     bool ready() const { return host_.started() && logged_in_; }
     std::string error() const { return host_.started() ? "login refused: " + login_error_ : host_.error(); }
     const HostProcess &host() const { return host_; }
+    HostProcess &host() { return host_; }
     KiropClient &admin() { return admin_; }
     KiropClient &viewer() { return viewer_; }
 

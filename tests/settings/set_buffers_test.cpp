@@ -23,6 +23,7 @@ TEST(MaskedUrl, PasswordValuesAreMaskedAndEverythingElseKept)
         {"test.cgi?action=http&pass=x&proxypass=y&passive=1",
          "test.cgi?action=http&pass=********&proxypass=********&passive=1"},
         {"?Image.I0.Text.String=x", "?Image.I0.Text.String=x"},
+        {"recorder.cgi?user=u&password=s3cret&toSamba=1", "recorder.cgi?user=u&password=********&toSamba=1"},
         {"?a=b&c=d", "?a=b&c=d"},
         {"", ""},
     };

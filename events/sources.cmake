@@ -1,0 +1,9 @@
+# Sources of events/, one a line in alphabetical order.
+set(sources
+  event_checks.cpp
+  event_model.cpp
+  recorder_cgi.cpp
+  rule_params.cpp
+  server_params.cpp
+  xml_reply.cpp
+)

@@ -1,0 +1,6 @@
+# Sources of tests/events/, one a line in alphabetical order.
+set(sources
+  event_checks_test.cpp
+  event_store_test.cpp
+  recorder_cgi_http_test.cpp
+)
