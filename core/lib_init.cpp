@@ -8,6 +8,8 @@
 #include "streams/detector_pushes.h"
 #include "streams/event_html_push.h"
 #include "streams/io_cgis.h"
+#include "streams/notify_html.h"
+#include "streams/notify_stream.h"
 #include "streams/still_image.h"
 #include "streams/still_jpeg.h"
 #include "streams/talkback.h"
@@ -75,6 +77,8 @@ extern "C" CAMCGI_EXPORT int cgi_lib_uninit(void)
     camcgi::stop_detector_pushes();
     camcgi::stop_event_html_pushes();
     camcgi::stop_io_cgis();
+    camcgi::stop_notify_streams();
+    camcgi::stop_notify_html_streams();
     camcgi::talkback_shutdown();
     camcgi::stop_camera_audio();
     // The count reader writes status keys: it ends before the store may close.
