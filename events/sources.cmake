@@ -2,6 +2,7 @@
 set(sources
   event_checks.cpp
   event_model.cpp
+  json_reply.cpp
   recorder_cgi.cpp
   rule_params.cpp
   server_params.cpp
