@@ -134,14 +134,7 @@ extern "C" int g_F_n_GetScheduleItemTime(const char *start, const char *end, con
 
 extern "C" time_t g_F_n_DatetimeToTimet(int year, int month, int day, int hour, int minute, int second)
 {
-    struct tm t {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
+    struct tm t = datetime_tm(year, month, day, hour, minute, second);
     return mktime(&t);
 }
 
@@ -194,16 +187,5 @@ extern "C" void g_S_GetSysUTCDateTime(int *year, int *month, int *day, int *hour
     }
     struct tm t {};
     localtime_r(&utc, &t);
-    if (year)
-        *year = t.tm_year + 1900;
-    if (month)
-        *month = t.tm_mon + 1;
-    if (day)
-        *day = t.tm_mday;
-    if (hour)
-        *hour = t.tm_hour;
-    if (minute)
-        *minute = t.tm_min;
-    if (second)
-        *second = t.tm_sec;
+    datetime_fields(t, year, month, day, hour, minute, second);
 }

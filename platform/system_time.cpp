@@ -19,35 +19,46 @@ bool own_clock()
 }
 }  // namespace
 
+void datetime_fields(const struct tm &t, int *year, int *month, int *day, int *hour, int *minute, int *second)
+{
+    if (year)
+        *year = t.tm_year + 1900;
+    if (month)
+        *month = t.tm_mon + 1;
+    if (day)
+        *day = t.tm_mday;
+    if (hour)
+        *hour = t.tm_hour;
+    if (minute)
+        *minute = t.tm_min;
+    if (second)
+        *second = t.tm_sec;
+}
+
+struct tm datetime_tm(int year, int month, int day, int hour, int minute, int second)
+{
+    struct tm t {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return t;
+}
+
 extern "C" void get_system_datetime(int *year, int *month, int *day, int *hour, int *minute, int *second)
 {
     time_t now = get_time(nullptr) + static_cast<time_t>(g_offset.load());
     struct tm local {};
     localtime_r(&now, &local);
-    if (year)
-        *year = local.tm_year + 1900;
-    if (month)
-        *month = local.tm_mon + 1;
-    if (day)
-        *day = local.tm_mday;
-    if (hour)
-        *hour = local.tm_hour;
-    if (minute)
-        *minute = local.tm_min;
-    if (second)
-        *second = local.tm_sec;
+    datetime_fields(local, year, month, day, hour, minute, second);
 }
 
 extern "C" int set_system_datetime(int year, int month, int day, int hour, int minute, int second)
 {
-    struct tm local {};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
+    struct tm local = datetime_tm(year, month, day, hour, minute, second);
     time_t wanted = mktime(&local);
     if (wanted == static_cast<time_t>(-1))
         return -1;

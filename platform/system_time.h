@@ -23,6 +23,11 @@ int time_to_seconds(const char *text);
 int timezone_to_seconds(const char *zone);
 }
 
+// The six fields of a broken-down time into the out pointers that are not null.
+void datetime_fields(const struct tm &t, int *year, int *month, int *day, int *hour, int *minute, int *second);
+// The local broken-down time of the six fields, daylight saving left for mktime to find.
+struct tm datetime_tm(int year, int month, int day, int hour, int minute, int second);
+
 // The camera's clock in seconds: the one get_system_datetime breaks down.
 time_t system_clock_now();
 
