@@ -7,6 +7,7 @@
 #include "streams/camera_audio.h"
 #include "streams/detector_pushes.h"
 #include "streams/event_html_push.h"
+#include "streams/hls.h"
 #include "streams/io_cgis.h"
 #include "streams/notify_html.h"
 #include "streams/notify_stream.h"
@@ -79,6 +80,7 @@ extern "C" CAMCGI_EXPORT int cgi_lib_uninit(void)
     camcgi::stop_io_cgis();
     camcgi::stop_notify_streams();
     camcgi::stop_notify_html_streams();
+    camcgi::stop_hls();
     camcgi::talkback_shutdown();
     camcgi::stop_camera_audio();
     // The count reader writes status keys: it ends before the store may close.

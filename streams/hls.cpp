@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -41,6 +42,23 @@ HlsClient g_clients[kHlsSlots];
 
 std::mutex g_start_mutex;
 int g_started = -1;
+
+// The producer and client threads, and the count of running senders, so the library's unload can
+// end them all before its code goes.
+std::thread g_file_thread;
+std::thread g_client_thread;
+std::atomic<bool> g_stopping{false};
+std::atomic<int> g_queue{-1};
+std::mutex g_run_mutex;
+std::condition_variable g_run_changed;
+int g_senders = 0;
+
+void sender_done()
+{
+    std::lock_guard<std::mutex> lock(g_run_mutex);
+    --g_senders;
+    g_run_changed.notify_all();
+}
 
 std::mutex g_playlist_mutex;
 time_t g_last_advance = 1;
@@ -112,10 +130,13 @@ void g_S_DoTsFile()
         printf("msgget fail %d\n", errno);
         return;
     }
+    g_queue.store(queue);
     write_file_atomic(kHlsMarker, "");
-    for (;;) {
+    while (!g_stopping.load()) {
         HlsMessage msg = {};
         ssize_t n = msgrcv(queue, &msg, kMessageText, 0, 0);
+        if (g_stopping.load())
+            break;  // the wake-up of the unload
         if (n < 0) {
             sleep_ms(100);
             continue;
@@ -146,6 +167,8 @@ void g_F_nSendTsThread(HlsClient *client)
                 ssize_t got = ::read(file, buf, sizeof buf);
                 if (got <= 0)
                     break;
+                if (g_stopping.load())
+                    break;
                 if (!first)
                     sleep_ms(kPieceGapMs);
                 if (write_with_timeout(client->fd, buf, static_cast<int>(got), kPieceWriteMs) < 1)
@@ -156,14 +179,36 @@ void g_F_nSendTsThread(HlsClient *client)
         ::close(file);
     }
     g_F_n_RemoveTsClient(client);
+    sender_done();
 }
 
 void g_S_DoTsClient()
 {
     printf("g_S_DoTsClient start\n");
-    for (;;)
+    while (!g_stopping.load())
         if (hls_client_pass() == 0)
             sleep_ms(300);
+}
+
+void end_threads()
+{
+    g_stopping.store(true);
+    // A message of our own ends the producer's wait on the queue; with the queue full it is
+    // not waiting.
+    int queue = g_queue.load();
+    if (queue >= 0) {
+        HlsMessage wake = {1, {}};
+        msgsnd(queue, &wake, 0, IPC_NOWAIT);
+    }
+    if (g_file_thread.joinable())
+        g_file_thread.join();
+    if (g_client_thread.joinable())
+        g_client_thread.join();
+    {
+        std::unique_lock<std::mutex> lock(g_run_mutex);
+        g_run_changed.wait(lock, [] { return g_senders == 0; });
+    }
+    g_queue.store(-1);
 }
 
 void start_threads_if_needed()
@@ -184,13 +229,22 @@ void g_F_n_InitTsThread()
     }
     if (g_started >= 0)
         return;
+    g_stopping.store(false);
     try {
-        std::thread(g_S_DoTsFile).detach();
-        std::thread(g_S_DoTsClient).detach();
+        g_file_thread = std::thread(g_S_DoTsFile);
+        g_client_thread = std::thread(g_S_DoTsClient);
     } catch (const std::system_error &) {
+        end_threads();
         return;
     }
     g_started = 0;
+}
+
+void stop_hls()
+{
+    end_threads();
+    std::lock_guard<std::mutex> lock(g_start_mutex);
+    g_started = -1;
 }
 
 int g_F_n_AddTsClient(FILE *stream, int fd, char *path)
@@ -315,10 +369,15 @@ int hls_client_pass()
         HlsClient *previous = &g_clients[(i + kHlsSlots - 1) % kHlsSlots];
         if (g_F_n_GetNextTsFile(previous->name, c)) {
             c->busy = 1;
+            {
+                std::lock_guard<std::mutex> run(g_run_mutex);
+                ++g_senders;
+            }
             try {
                 std::thread(g_F_nSendTsThread, c).detach();
             } catch (const std::system_error &) {
                 c->busy = 0;
+                sender_done();
                 continue;
             }
             printf("g_F_n_GetNextTsFile %s %s\n", previous->name, c->name);

@@ -40,6 +40,8 @@ struct HlsClient {
 };
 
 void g_F_n_InitTsThread();
+// Ends the producer, the client thread and every sender (the library's unload).
+void stop_hls();
 // 0 taken, -1 when the slot is busy (or the request names no slot a client may take).
 int g_F_n_AddTsClient(FILE *stream, int fd, char *path);
 // 1 with the client's name and size set and the segment's readers raised; 0 when nothing is new.

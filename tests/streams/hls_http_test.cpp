@@ -1,5 +1,5 @@
 // HLS through camcgi-host --simulate: the simulated recorder's segments, the playlist, the head
-// and bytes of a segment, two requests of one slot, and the 30 s wait of a slot.
+// and bytes of a segment, two requests of one slot, the 30 s wait of a slot, and the unload.
 #include "tests/support/host_process.h"
 #include "tests/support/http_client.h"
 #include "tests/support/shell_output.h"
@@ -98,6 +98,23 @@ TEST(HlsHttp, ARequestWithNothingNewIsClosedAfter30SecondsAndItsSlotServesTheNex
     next.send(http_get("/0_2.ts", kAdmin));
     std::string s1 = segment(1);
     EXPECT_EQ(next.read_until_closed(10000).value_or(""), segment_head(s1.size()) + s1);
+}
+
+TEST(HlsHttp, TheHostEndsCleanlyWithItsThreadsRunningAndASlotWaiting)
+{
+    HostProcess host({"--set", "ContinuousRecording.C2.Duration=60"});
+    ASSERT_TRUE(host.started()) << host.error();
+    HttpClient start(host.port());
+    start.send(http_get("/live.m3u8", kAdmin));
+    ASSERT_TRUE(start.read_until_closed(5000));
+    ASSERT_TRUE(announced(host, "/hls/sim0.ts"));
+    HttpClient first(host.port());
+    first.send(http_get("/0_1.ts", kAdmin));
+    ASSERT_TRUE(first.read_until_closed(10000));
+    HttpClient waiting(host.port());
+    waiting.send(http_get("/0_2.ts", kAdmin));
+    ASSERT_TRUE(wait_until([&] { return host.output().find("g_F_n_AddTsClient 0 2\n") != std::string::npos; }));
+    EXPECT_EQ(host.stop(10000), 0) << host.output();
 }
 
 }  // namespace
