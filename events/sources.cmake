@@ -3,6 +3,7 @@ set(sources
   event_checks.cpp
   event_model.cpp
   json_reply.cpp
+  media_cgi.cpp
   recorder_cgi.cpp
   rule_params.cpp
   server_params.cpp

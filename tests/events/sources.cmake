@@ -3,5 +3,6 @@ set(sources
   event_checks_test.cpp
   event_store_test.cpp
   json_reply_test.cpp
+  media_cgi_http_test.cpp
   recorder_cgi_http_test.cpp
 )
