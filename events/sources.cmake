@@ -5,6 +5,8 @@ set(sources
   json_reply.cpp
   recorder_cgi.cpp
   rule_params.cpp
+  server_cgi.cpp
+  server_changes.cpp
   server_params.cpp
   xml_reply.cpp
 )
