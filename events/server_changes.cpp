@@ -2,6 +2,7 @@
 
 #include "core/field_cipher_abi.h"
 #include "events/event_checks.h"
+#include "events/event_params.h"
 #include "events/json_reply.h"
 #include "kirop/cgi_pattern.h"
 #include "platform/nvram.h"
@@ -197,9 +198,37 @@ int refused(const std::string &message)
     return 0;
 }
 
-int stored(const char *dynamic_group = nullptr, bool lf_first_line = false)
+// The store's refusal of a value its schema does not take, as one line without its marks.
+std::optional<std::string> schema_refusal(size_t errors_before)
 {
+    if (!setparam_result || std::strlen(setparam_result) <= errors_before)
+        return std::nullopt;
+    std::string_view added(setparam_result + errors_before);
+    size_t at = added.find("# Error: ");
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    added.remove_prefix(at + std::strlen("# Error: "));
+    added = added.substr(0, added.find('\n'));
+    if (!added.empty() && added.back() == '!')
+        added.remove_suffix(1);
+    return std::string(added) + ".";
+}
+
+// Applies the queue; a value the schema refuses is a refused change, and what was applied of
+// it is put back.
+int stored(const char *dynamic_group = nullptr, bool lf_first_line = false, PendingWritesBefore undo = {})
+{
+    PendingWritesBefore queued = pending_writes_before();
+    undo.keys.insert(undo.keys.end(), queued.keys.begin(), queued.keys.end());
+    size_t errors_before = setparam_result ? std::strlen(setparam_result) : 0;
     kirop_apply_set(dynamic_group);
+    if (std::optional<std::string> refusal = schema_refusal(errors_before)) {
+        // Newest first, so a key written twice gets its first value back.
+        for (auto it = undo.keys.rbegin(); it != undo.keys.rend(); ++it)
+            if (nvram_get("%s", it->first.c_str()) != it->second)
+                nvram_set(it->first.c_str(), it->second ? it->second->c_str() : nullptr);
+        return refused(*refusal);
+    }
     put_server_reply(json_success(lf_first_line));
     return 1;
 }
@@ -298,16 +327,20 @@ bool exists(const char *name_key)
 }
 
 // Login type 0 names the anonymous account, 1 empties the password: written once every check passed.
-void write_login_type(const std::string &base)
+PendingWritesBefore write_login_type(const std::string &base)
 {
+    PendingWritesBefore before;
+    for (const char *field : {"Login", "Password"})
+        before.keys.emplace_back(base + field, nvram_get("%s%s", base.c_str(), field));
     const char *sent = get_cgi("ftp_login_type");
     if (!sent)
-        return;
+        return before;
     long type = request_number(sent);
     if (type == 0)
         nvram_set((base + "Login").c_str(), "Anonymous");
     else if (type == 1)
         nvram_set((base + "Password").c_str(), "");
+    return before;
 }
 
 // ftp_user and the login type's demands on it and on ftp_password, with each form's texts.
@@ -391,11 +424,11 @@ int g_S_ServerAddFTP(const char *key)
         return refused(*r);
     if (Refusal r = run_fields(kFtpAdd, t))
         return refused(*r);
-    write_login_type(t.base);
+    PendingWritesBefore login = write_login_type(t.base);
     queue_value(t, "Protocol", "ftp");
     queue_value(t, "Interval", "1");
     queue_value(t, "IgnoreTime", "1");
-    return stored("EventServers.FTP");
+    return stored("EventServers.FTP", false, login);
 }
 
 int g_S_ServerModifyFtp(const char *key)
@@ -413,8 +446,8 @@ int g_S_ServerModifyFtp(const char *key)
         return refused(*r);
     if (Refusal r = run_fields(kFtpModify, t))
         return refused(*r);
-    write_login_type(t.base);
-    return stored("EventServers.FTP");
+    PendingWritesBefore login = write_login_type(t.base);
+    return stored("EventServers.FTP", false, login);
 }
 
 int g_S_ServerAddNetworkStorage(const char *key)
