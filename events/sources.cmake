@@ -6,6 +6,8 @@ set(sources
   media_cgi.cpp
   recorder_cgi.cpp
   rule_params.cpp
+  server_cgi.cpp
+  server_changes.cpp
   server_params.cpp
   xml_reply.cpp
 )

@@ -5,4 +5,5 @@ set(sources
   json_reply_test.cpp
   media_cgi_http_test.cpp
   recorder_cgi_http_test.cpp
+  server_cgi_http_test.cpp
 )
