@@ -2,6 +2,7 @@
 set(sources
   event_checks_test.cpp
   eventsetup_cgi_http_test.cpp
+  eventsetup_records_test.cpp
   event_store_test.cpp
   json_reply_test.cpp
   recorder_cgi_http_test.cpp
