@@ -14,6 +14,7 @@
 #include "core/page_tree.h"
 #include "core/row_search.h"
 #include "core/table_fill.h"
+#include "events/eventsetup_cgi.h"
 #include "events/media_cgi.h"
 #include "events/recorder_cgi.h"
 #include "events/server_cgi.h"
@@ -298,7 +299,7 @@ const MimeRowData kKiropRows[] = {
     {"config/rtspurl.cgi**", nullptr, "text/plain", true, g_F_n_RTSPURLCGIIn, g_S_RTSPURLCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"image/dms.cgi**", nullptr, nullptr, false, g_F_n_DmsJPEGCGIIn, nullptr, g_F_n_DoBraskAuth, ACCESS_VIEWER, 0},
     {"config/ioreconfig.cgi**", nullptr, "text/plain", true, g_F_n_IOReconfigCGIIn, g_S_IOReconfigCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"config/eventsetup.cgi**", nullptr, "text/plain", true, NOT_BUILT(g_F_n_EventSetupCGIIn), NOT_BUILT(g_S_EventSetupCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"config/eventsetup.cgi**", nullptr, "text/plain", true, g_F_n_EventSetupCGIIn, g_S_EventSetupCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/server.cgi**", nullptr, "application/json", true, g_F_n_ServerCGIIn, g_S_ServerCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/media.cgi**", nullptr, "application/json", true, g_F_n_MediaCGIIn, g_S_MediaCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/event_rule.cgi**", nullptr, "application/json", true, NOT_BUILT(g_F_n_EventruleCGIIn), NOT_BUILT(g_S_EventruleCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},

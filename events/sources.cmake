@@ -2,6 +2,8 @@
 set(sources
   event_checks.cpp
   event_model.cpp
+  eventsetup_cgi.cpp
+  eventsetup_records.cpp
   json_reply.cpp
   media_cgi.cpp
   recorder_cgi.cpp
