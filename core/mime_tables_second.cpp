@@ -14,6 +14,7 @@
 #include "core/page_tree.h"
 #include "core/row_search.h"
 #include "core/table_fill.h"
+#include "events/event_rule_cgi.h"
 #include "events/eventsetup_cgi.h"
 #include "events/media_cgi.h"
 #include "events/recorder_cgi.h"
@@ -302,7 +303,7 @@ const MimeRowData kKiropRows[] = {
     {"config/eventsetup.cgi**", nullptr, "text/plain", true, g_F_n_EventSetupCGIIn, g_S_EventSetupCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/server.cgi**", nullptr, "application/json", true, g_F_n_ServerCGIIn, g_S_ServerCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/media.cgi**", nullptr, "application/json", true, g_F_n_MediaCGIIn, g_S_MediaCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"cgi/admin/event_rule.cgi**", nullptr, "application/json", true, NOT_BUILT(g_F_n_EventruleCGIIn), NOT_BUILT(g_S_EventruleCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"cgi/admin/event_rule.cgi**", nullptr, "application/json", true, g_F_n_EventruleCGIIn, g_S_EventruleCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/recording.cgi**", nullptr, "application/json", true, NOT_BUILT(g_F_n_RecordingCGIIn), NOT_BUILT(g_S_RecordingCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"greece/zeus**", nullptr, "text/plain", true, g_F_n_GreeceZeusCGIIn, g_F_n_GreeceZeusCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"greece/rhea**", nullptr, "text/plain", true, g_F_n_GreeceRheaCGIIn, g_F_n_GreeceRheaCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},

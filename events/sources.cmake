@@ -2,6 +2,9 @@
 set(sources
   event_checks.cpp
   event_model.cpp
+  event_rule_body.cpp
+  event_rule_cgi.cpp
+  event_rule_list.cpp
   eventsetup_cgi.cpp
   eventsetup_records.cpp
   json_reply.cpp

@@ -380,6 +380,7 @@ TEST(SecondFlavourTables, LiveRowsAndRowsMarkedByTheirHandlersName)
     live.insert({"cgi/admin/media.cgi**"});
     live.insert({"cgi/admin/server.cgi**"});
     live.insert({"config/eventsetup.cgi**"});
+    live.insert({"cgi/admin/event_rule.cgi**"});
     live.insert({"config/datetime.cgi**", "config/user_list.cgi**", "config/user_mod.cgi**",
                  "config/user_del.cgi**", "config/group_list.cgi**", "config/stream_info.cgi**",
                  "users/stream_info.cgi**", "config/video_type.cgi**", "config/video.cgi**",

@@ -1,6 +1,8 @@
 # Sources of tests/events/, one a line in alphabetical order.
 set(sources
   event_checks_test.cpp
+  event_rule_body_test.cpp
+  event_rule_cgi_http_test.cpp
   eventsetup_cgi_http_test.cpp
   eventsetup_records_test.cpp
   event_store_test.cpp
