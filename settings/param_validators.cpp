@@ -282,14 +282,23 @@ bool is_share_folder(std::string_view v)
     if (v.empty())
         return true;
     if (v.back() == '/')
-        v.remove_suffix(1);  // one slash may follow the name, none may stand alone
-    if (v.empty() || v == "." || v.find("..") != std::string_view::npos || v.size() > 64)
+        v.remove_suffix(1);  // one slash may follow the folder, none may stand alone
+    if (v.empty() || v.find("..") != std::string_view::npos || v.size() > 64)
         return false;
-    for (char c : v)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-              c == '-'))
+    // "/"-separated folders below the share, none empty or "."
+    for (size_t start = 0;;) {
+        size_t slash = v.find('/', start);
+        std::string_view part = v.substr(start, slash == std::string_view::npos ? v.npos : slash - start);
+        if (part.empty() || part == ".")
             return false;
-    return true;
+        for (char c : part)
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+                  c == '-'))
+                return false;
+        if (slash == std::string_view::npos)
+            return true;
+        start = slash + 1;
+    }
 }
 
 bool is_product_name(std::string_view v)

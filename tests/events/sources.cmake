@@ -3,9 +3,9 @@ set(sources
   event_checks_test.cpp
   event_rule_body_test.cpp
   event_rule_cgi_http_test.cpp
+  event_store_test.cpp
   eventsetup_cgi_http_test.cpp
   eventsetup_records_test.cpp
-  event_store_test.cpp
   json_reply_test.cpp
   media_cgi_http_test.cpp
   recorder_cgi_http_test.cpp
