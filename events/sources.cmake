@@ -4,6 +4,7 @@ set(sources
   event_model.cpp
   json_reply.cpp
   recorder_cgi.cpp
+  recording_cgi.cpp
   rule_params.cpp
   server_params.cpp
   xml_reply.cpp
