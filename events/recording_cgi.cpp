@@ -305,7 +305,9 @@ std::optional<std::string> apply()
     PendingWritesBefore before = pending_writes_before();
     size_t errors_before = setparam_result ? std::strlen(setparam_result) : 0;
     kirop_apply_set();
-    const char *error = setparam_result ? std::strstr(setparam_result + std::min(errors_before, std::strlen(setparam_result)), "# Error: ") : nullptr;
+    const char *error =
+        setparam_result ? std::strstr(setparam_result + std::min(errors_before, std::strlen(setparam_result)), "# Error: ")
+                        : nullptr;
     if (!error)
         return std::nullopt;
     before.restore();
