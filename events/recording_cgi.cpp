@@ -343,7 +343,7 @@ std::string modify(const Fields &f, int n)
     return changed(Change(n, false).run(f));
 }
 
-std::string remove(int n)
+std::string erase(int n)
 {
     if (!exists(n))
         return json_failure(kMsgNotExisted);
@@ -408,7 +408,7 @@ std::string perform(const char *act)
     if (strcasecmp(act, "modify") == 0)
         return get_cgi("recording_id") ? modify(read_fields(), n) : json_failure(kMsgNotExisted);
     if (strcasecmp(act, "delete") == 0)
-        return get_cgi("recording_id") ? remove(n) : json_failure(kMsgNotExisted);
+        return get_cgi("recording_id") ? erase(n) : json_failure(kMsgNotExisted);
     return json_failure(kMsgErrorAct);
 }
 }  // namespace

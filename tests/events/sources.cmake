@@ -5,4 +5,5 @@ set(sources
   json_reply_test.cpp
   recorder_cgi_http_test.cpp
   recording_cgi_http_test.cpp
+  recording_cgi_test.cpp
 )
