@@ -18,6 +18,7 @@
 #include "events/eventsetup_cgi.h"
 #include "events/media_cgi.h"
 #include "events/recorder_cgi.h"
+#include "events/recording_cgi.h"
 #include "events/server_cgi.h"
 #include "kirop/access_list_cgis.h"
 #include "kirop/audio_cgis.h"
@@ -304,7 +305,7 @@ const MimeRowData kKiropRows[] = {
     {"cgi/admin/server.cgi**", nullptr, "application/json", true, g_F_n_ServerCGIIn, g_S_ServerCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/media.cgi**", nullptr, "application/json", true, g_F_n_MediaCGIIn, g_S_MediaCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/event_rule.cgi**", nullptr, "application/json", true, g_F_n_EventruleCGIIn, g_S_EventruleCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"cgi/admin/recording.cgi**", nullptr, "application/json", true, NOT_BUILT(g_F_n_RecordingCGIIn), NOT_BUILT(g_S_RecordingCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"cgi/admin/recording.cgi**", nullptr, "application/json", true, g_F_n_RecordingCGIIn, g_S_RecordingCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"greece/zeus**", nullptr, "text/plain", true, g_F_n_GreeceZeusCGIIn, g_F_n_GreeceZeusCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"greece/rhea**", nullptr, "text/plain", true, g_F_n_GreeceRheaCGIIn, g_F_n_GreeceRheaCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"newui/css/lc_en_us.css", nullptr, "text/css", false, do_file_preprocess, do_file_with_thread, nullptr, 0, 0},

@@ -10,6 +10,7 @@ set(sources
   json_reply.cpp
   media_cgi.cpp
   recorder_cgi.cpp
+  recording_cgi.cpp
   rule_params.cpp
   server_cgi.cpp
   server_changes.cpp

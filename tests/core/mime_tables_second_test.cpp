@@ -391,6 +391,7 @@ TEST(SecondFlavourTables, LiveRowsAndRowsMarkedByTheirHandlersName)
                  "config/sdcard_list.cgi**", "config/sdcard_download.cgi**", "config/sdcard_delete.cgi**",
                  "config/privacymask_info.cgi**", "config/privacymask.cgi**", "config/thermal_detection.cgi",
                  "config/ir_ill_dist.cgi**"});
+    live.insert({"cgi/admin/recording.cgi**"});
     for (const MimeRowData &r : rows) {
         SCOPED_TRACE(r.pattern);
         EXPECT_TRUE(r.input.fn || r.input.not_built || r.output.fn || r.output.not_built) << "a row names a handler";

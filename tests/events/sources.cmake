@@ -9,5 +9,7 @@ set(sources
   json_reply_test.cpp
   media_cgi_http_test.cpp
   recorder_cgi_http_test.cpp
+  recording_cgi_http_test.cpp
+  recording_cgi_test.cpp
   server_cgi_http_test.cpp
 )
