@@ -61,14 +61,10 @@ TEST(EventSetupCgi, ServersListedWithEncipheredFieldsAndDeletedWithTheirReferenc
     EXPECT_EQ(cam.stored("EventServers.FTP.F0.IgnoreTime"), "1");
     EXPECT_EQ(update(cam, "server", "1:3:Nas:" + a.encipher("smb") + ":" + a.encipher("pw") +
                                         ":\\\\nas\\video\\cam\\day::::::::"),
-              kError) << "the store keeps one folder level";
-    EXPECT_EQ(cam.stored("Storage.S1.Name"), "");
-    EXPECT_EQ(update(cam, "server", "1:3:Nas:" + a.encipher("smb") + ":" + a.encipher("pw") +
-                                        ":\\\\nas\\video\\cam::::::::"),
               kOk);
     EXPECT_EQ(cam.stored("Storage.S1.Address"), "nas");
     EXPECT_EQ(cam.stored("Storage.S1.Path"), "video");
-    EXPECT_EQ(cam.stored("Storage.S1.Folder"), "cam");
+    EXPECT_EQ(cam.stored("Storage.S1.Folder"), "cam/day");
 
     KiropLines lines = kirop_lines(list(cam, "server"));
     ASSERT_TRUE(lines.terminated);
@@ -88,7 +84,7 @@ TEST(EventSetupCgi, ServersListedWithEncipheredFieldsAndDeletedWithTheirReferenc
     };
     EXPECT_EQ(records[0], "0;4;Event_SD;;;;;;;;;;;");
     EXPECT_EQ(a.decipher(field(records[1], 4)).value_or("?"), "smb");
-    EXPECT_EQ(field(records[1], 6), "\\\\nas\\video\\cam");
+    EXPECT_EQ(field(records[1], 6), "\\\\nas\\video\\cam\\day");
     EXPECT_EQ(a.decipher(field(records[2], 9)).value_or("?"), "a@example.com|b@example.com");
     EXPECT_EQ(field(records[2], 1) + field(records[2], 2) + field(records[2], 14), "201");
     EXPECT_EQ(a.decipher(field(records[3], 5)).value_or("?"), "p");

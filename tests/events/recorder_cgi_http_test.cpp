@@ -147,8 +147,8 @@ TEST(RecorderCgi, AValueTheSchemaRefusesLeavesNothingHalfApplied)
     KiropCamera cam;
     ASSERT_TRUE(cam.ready()) << cam.error();
     Reply r;
-    // The share handler takes a nested folder that the store's share-folder rule refuses.
-    fetch(cam, "?continuous=1&toSD=1&toSamba=0&anonymous=1&shareFolder=rec%5Cday", r);
+    // The share handler takes a folder with an empty level that the store's share-folder rule refuses.
+    fetch(cam, "?continuous=1&toSD=1&toSamba=0&anonymous=1&shareFolder=rec%5C%5Cday", r);
     EXPECT_EQ(r.code(), "invalidParameter") << r.raw;
     EXPECT_EQ(cam.stored("Storage.S0.Name"), "") << "the direct write is put back";
     EXPECT_EQ(cam.stored("Storage.S1.Anonymous"), "no");

@@ -167,9 +167,6 @@ TEST(ServerCgi, AddChecksAnswerTheFirstFailureInOrder)
         {"type=0&name=m&smtp_server=mail_1.example.com&smtp_user=u&smtp_port=25&smtp_enable_tls=0&smtp_sender=s"
          "&smtp_recipients=r" + pw,
          "Error setting 'SMTP.MailServer1' to 'mail_1.example.com'."},
-        {"type=2&name=n&keep_space=1&cyclic=1&networkstorage_user=u&networkstorage_password=" +
-             cam.admin().encipher("p") + "&networkstorage_location=" + query_escape("\\\\host\\share\\a\\b"),
-         "Error setting 'Storage.S1.Folder' to 'a/b'."},
         {"type=3&name=s&keep_space=lots&cyclic=1", "Error setting 'Storage.S0.RecordMaxFreeSpace' to 'lots'."},
     };
     for (const Case &c : cases) {
