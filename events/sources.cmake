@@ -6,5 +6,6 @@ set(sources
   recorder_cgi.cpp
   rule_params.cpp
   server_params.cpp
+  xml_event_blocks.cpp
   xml_reply.cpp
 )
