@@ -4,4 +4,5 @@ set(sources
   event_store_test.cpp
   json_reply_test.cpp
   recorder_cgi_http_test.cpp
+  snapshot_cgi_http_test.cpp
 )
