@@ -1,5 +1,6 @@
 # Sources of tests/events/, one a line in alphabetical order.
 set(sources
+  do_cgi_http_test.cpp
   event_checks_test.cpp
   event_store_test.cpp
   json_reply_test.cpp
