@@ -6,4 +6,5 @@ set(sources
   json_reply_test.cpp
   recorder_cgi_http_test.cpp
   snapshot_cgi_http_test.cpp
+  videoclip_cgi_http_test.cpp
 )
