@@ -14,12 +14,15 @@
 #include "core/page_tree.h"
 #include "core/row_search.h"
 #include "core/table_fill.h"
+#include "events/do_cgi.h"
 #include "events/event_rule_cgi.h"
 #include "events/eventsetup_cgi.h"
 #include "events/media_cgi.h"
 #include "events/recorder_cgi.h"
 #include "events/recording_cgi.h"
 #include "events/server_cgi.h"
+#include "events/snapshot_cgi.h"
+#include "events/videoclip_cgi.h"
 #include "kirop/access_list_cgis.h"
 #include "kirop/audio_cgis.h"
 #include "kirop/datetime_cgi.h"
@@ -244,11 +247,11 @@ const MimeRowData kKiropRows[] = {
     {"config/acces.cgi**", nullptr, "text/plain", true, g_F_n_AccesCGIIn, g_S_AccesCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/motion.cgi**", nullptr, "text/plain", true, g_F_n_MotionCGIIn, g_S_MotionCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"cgi/admin/recorder.cgi**", nullptr, "application/xml", true, g_F_n_RecorderCGIIn, g_S_RecorderCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"cgi/admin/adv_snapshot_cont.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_AdvSnapshotCGIIn), NOT_BUILT(g_S_AdvSnapshotCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"cgi/admin/adv_do.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_AdvDoCGIIn), NOT_BUILT(g_S_AdvDoCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"cgi/admin/adv_snapshot_cont.cgi**", nullptr, "application/xml", true, g_F_n_AdvSnapshotCGIIn, g_S_AdvSnapshotCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"cgi/admin/adv_do.cgi**", nullptr, "application/xml", true, g_F_n_AdvDoCGIIn, g_S_AdvDoCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/audio_detection.cgi**", nullptr, "text/plain", true, g_F_n_AudioDetectionCGIIn, g_S_AudioDetectionCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"users/env_sound_lv.cgi**", nullptr, "text/plain", true, g_F_n_EnvSoundLvCGIIn, g_S_EnvSoundLvCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
-    {"cgi/admin/videoclip.cgi**", nullptr, "application/xml", true, NOT_BUILT(g_F_n_VideoClipCGIIn), NOT_BUILT(g_S_VideoClipCGIOut), g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
+    {"cgi/admin/videoclip.cgi**", nullptr, "application/xml", true, g_F_n_VideoClipCGIIn, g_S_VideoClipCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/io.cgi**", nullptr, "text/plain", true, g_F_n_IOCGIIn, g_S_IOCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/firmwareupgrade.cgi**", nullptr, "text/plain", true, g_F_n_FirmwareUpgradeCGIIn, g_S_FirmwareUpgradeCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},
     {"config/system_reboot.cgi**", nullptr, "text/plain", true, g_F_n_SysRebootCGIIn, g_S_SysRebootCGIOut, g_F_n_DoBraskAuth, ACCESS_ADMIN, 0},

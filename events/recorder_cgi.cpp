@@ -3,6 +3,7 @@
 #include "events/event_checks.h"
 #include "events/event_model.h"
 #include "events/event_params.h"
+#include "events/xml_event_blocks.h"
 #include "events/xml_reply.h"
 #include "kirop/cgi_pattern.h"
 #include "kirop/schedule_time.h"
@@ -22,9 +23,6 @@ namespace {
 constexpr char kCgiName[] = "recorder.cgi";
 constexpr int kKeepSpaceMin = 32, kKeepSpaceSpan = 1000000;
 enum Mode { kNone = 0, kContinuous = 1, kEvent = 2 };
-enum Trigger { kMotion, kSound, kPeriodic, kBoot, kLost, kIn1, kFace, kTamper, kCross, kTriggerTotal };
-const char *const kTriggerFields[kTriggerTotal] = {"byMotion", "bySound",  "byPeriodic",  "bySystemBoot", "byNetworkLost",
-                                                    "byIn1",    "byFaceDetection", "byTampering", "byCrossLine"};
 
 struct Request {
     const char *record_enable, *profile, *continuous, *schedule, *prerecord, *postrecord, *keep_space, *file_format,
@@ -33,11 +31,6 @@ struct Request {
     const char *items[kItemCount];
     bool any = false;
 };
-
-bool supported(const char *key)
-{
-    return nvram_safe_get("%s", key) == "yes";
-}
 
 Request read_request()
 {
@@ -51,14 +44,8 @@ Request read_request()
                            "user", "password", "server", "shareFolder", "itemSize"};
     for (size_t i = 0; i < std::size(names); ++i)
         *plain[i] = get_cgi(names[i]);
-    for (int t = 0; t < kTriggerTotal; ++t)
-        r.triggers[t] = get_cgi(kTriggerFields[t]);
-    if (!supported("Properties.FaceDetection.Detection"))
-        r.triggers[kFace] = nullptr;
-    if (!supported("Properties.CrossLine.CrossLine"))
-        r.triggers[kCross] = nullptr;
-    for (int k = 0; k < kItemCount; ++k)
-        r.items[k] = get_cgi(("item0" + std::to_string(k + 1)).c_str());
+    read_triggers(kTriggerFields, r.triggers);
+    read_items(r.items);
     for (const char **p : plain)
         r.any = r.any || *p;
     for (const char *t : r.triggers)
@@ -148,23 +135,6 @@ bool other_named_recording_uses(long profile, int own)
             num(nvram_safe_get("ContinuousRecording.C%d.ProfileNo", n)) == profile)
             return true;
     return false;
-}
-
-// The items of a weekday text with its start and end (or duration).
-std::vector<std::string> stored_items(const std::string &weekdays, const std::string &start, const char *end,
-                                      const char *duration)
-{
-    std::vector<std::string> items;
-    for (int d = 0; d < 7 && d < static_cast<int>(weekdays.size()); ++d) {
-        if (weekdays[d] != '1')
-            continue;
-        char a[kScheduleHalfSize] = {}, b[kScheduleHalfSize] = {};
-        int day = g_F_n_GetScheduleItemTime(start.c_str(), end, duration, a, b);
-        if (day == 0)
-            continue;
-        items.push_back(std::to_string(d) + "," + a + "," + std::to_string(day == 2 ? (d + 1) % 7 : d) + "," + b);
-    }
-    return items;
 }
 
 struct Outcome {
@@ -386,20 +356,13 @@ Outcome perform(const Request &r)
 
     if (!indexed && !o.changed && !r.to_sd)
         return o;
-    PendingWritesBefore undo = pending_writes_before();
-    commit_store_writes();
-    if (!indexed && !o.changed)
+    if (!indexed && !o.changed) {
+        commit_store_writes();
         return o;
-    std::string before = setparam_result ? setparam_result : "";
-    g_S_UpdateParam();
-    g_S_UpdateDynamicParam("Event");
+    }
     o.changed = true;
     // A value the schema refuses is a refused request, not a change made: nothing of it stays.
-    if (setparam_result && std::strstr(setparam_result + std::min(before.size(), std::strlen(setparam_result)), "# Error:")) {
-        o.refused = true;
-        undo.restore();
-        g_S_InitParamQueue();
-    }
+    o.refused = !apply_checked({"Event"});
 
     if (conversion >= 0 && !o.refused) {
         if (from == kEvent) {
@@ -452,7 +415,6 @@ void reply(httpd_fd *conn, const Request &r, const Outcome &o)
     auto med = [&](const char *field) {
         return medium > 0 ? nvram_safe_get("Recorder.R%d.%s", medium, field) : std::string();
     };
-    auto sent_or = [](const char *sent, long stored) { return sent ? std::string(sent) : std::to_string(stored); };
 
     XmlReply x;
     if (r.any)
@@ -489,34 +451,9 @@ void reply(httpd_fd *conn, const Request &r, const Outcome &o)
     if (cont)
         items = stored_items(rec("Weekdays"), rec("Starttime"), rec("Stoptime").c_str(), nullptr);
     else if (event)
-        items = stored_items(rule("Weekdays"), rule("Starttime"), nullptr, rule("Duration").c_str());
-    for (int k = 0; k < kItemCount; ++k) {
-        std::string name = "item0" + std::to_string(k + 1);
-        x.text(schedule, name.c_str(), r.items[k] ? r.items[k] : k < static_cast<int>(items.size()) ? items[k] : "");
-    }
-    x.text(schedule, "itemSize", sent_or(r.item_size, static_cast<long>(items.size())));
-
-    XmlElement trigger_by = x.element(record, "triggerBy");
-    std::string hw = event ? rule("HWInputs") : "";
-    std::string ad = event ? rule("ADInput") : "";
-    struct Shown {
-        Trigger t;
-        bool stored;
-        bool shown;
-    } shown[] = {
-        {kMotion, event && rule("SWInput") == "M0", true},
-        {kSound, ad == "0" || ad == "1", true},
-        {kPeriodic, event && rule("Type") == "S", true},
-        {kBoot, event && rule("SysReboot") == "SR", true},
-        {kIn1, hw == "0" || hw == "1" || hw == "2" || hw == "3", true},
-        {kFace, event && rule("FaceDetection") == "FD", supported("Properties.FaceDetection.Detection")},
-        {kTamper, event && rule("TamperingInput") == "Tamp", true},
-        {kCross, event && rule("CrossLineDetection") == "CD", supported("Properties.CrossLine.CrossLine")},
-    };
-    for (const Shown &e : shown)
-        if (e.shown)
-            x.text(trigger_by, kTriggerFields[e.t],
-                   o.refused && r.triggers[e.t] ? std::string(r.triggers[e.t]) : std::to_string(e.stored));
+        items = rule_items(s.index);
+    add_items(x, schedule, r.items, r.item_size, items);
+    add_triggers(x, record, event ? s.index : -1, r.triggers, o.refused, false);
     x.send(conn);
 }
 }  // namespace

@@ -1,5 +1,6 @@
 # Sources of events/, one a line in alphabetical order.
 set(sources
+  do_cgi.cpp
   event_checks.cpp
   event_model.cpp
   event_rule_body.cpp
@@ -15,5 +16,8 @@ set(sources
   server_cgi.cpp
   server_changes.cpp
   server_params.cpp
+  snapshot_cgi.cpp
+  videoclip_cgi.cpp
+  xml_event_blocks.cpp
   xml_reply.cpp
 )

@@ -381,6 +381,8 @@ TEST(SecondFlavourTables, LiveRowsAndRowsMarkedByTheirHandlersName)
     live.insert({"cgi/admin/server.cgi**"});
     live.insert({"config/eventsetup.cgi**"});
     live.insert({"cgi/admin/event_rule.cgi**"});
+    live.insert({"cgi/admin/recorder.cgi**", "cgi/admin/adv_snapshot_cont.cgi**", "cgi/admin/adv_do.cgi**",
+                 "cgi/admin/videoclip.cgi**"});
     live.insert({"config/datetime.cgi**", "config/user_list.cgi**", "config/user_mod.cgi**",
                  "config/user_del.cgi**", "config/group_list.cgi**", "config/stream_info.cgi**",
                  "users/stream_info.cgi**", "config/video_type.cgi**", "config/video.cgi**",

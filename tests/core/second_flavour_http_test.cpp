@@ -56,7 +56,6 @@ std::vector<Case> second_flavour_cases()
         {"signed without a session",
          get("/config/configd.cgi?action=list&ts=1700000000000&sid=0123456789ABCDEF0123456789ABCDEF"), 200,
          kRefusal},
-        {"a row whose CGI is not built yet", get("/cgi/admin/videoclip.cgi"), 404, nullptr},
         {"var.js with a query", get("/asp/var.js?x"), 200, "var prodnbr"},
         {"a newui page", get("/newui/asp/view.asp"), 200, "querywebinfo.cgi"},
         {"a file row", get("/newui/css/style.css"), 200, "font-family"},
