@@ -194,7 +194,7 @@ int update_server(const char *text, const char *key)
         return 1;
     case 3: {
         UncParts unc = split_unc(f[5]);
-        if (!unc.folder.empty() && !share_folder_ok(unc.folder))
+        if (!unc.folder.empty() && !plain_subfolder(unc.folder))
             return 0;
         put("Storage.S1.Name", f[2]);
         put("Storage.S1.Login", deciphered(f[3], key));
@@ -578,20 +578,6 @@ UncParts split_unc(std::string_view unc)
     if (b != std::string::npos)
         p.folder = s.substr(b + 1).substr(0, 255);
     return p;
-}
-
-bool share_folder_ok(std::string_view folder)
-{
-    size_t from = 0;
-    while (true) {
-        size_t to = folder.find('/', from);
-        std::string_view seg = folder.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from);
-        if (seg.empty() || seg == "." || seg == "..")
-            return false;
-        if (to == std::string_view::npos)
-            return true;
-        from = to + 1;
-    }
 }
 
 bool setup_text_ok(std::string_view field)

@@ -40,8 +40,6 @@ struct UncParts {
 };
 UncParts split_unc(std::string_view unc);
 
-// A share folder: "/"-separated segments, none empty, "." or "..".
-bool share_folder_ok(std::string_view folder);
 // A field stored as sent: no ";" or "," (they separate listed fields and records) and no control byte.
 bool setup_text_ok(std::string_view field);
 

@@ -97,15 +97,7 @@ bool folder_stays_below(const std::string &folder)
     std::string_view rest(folder);
     if (rest.back() == '/')
         rest.remove_suffix(1);
-    for (;;) {
-        size_t slash = rest.find('/');
-        std::string_view segment = rest.substr(0, slash);
-        if (segment.empty() || segment == "." || segment == "..")
-            return false;
-        if (slash == std::string_view::npos)
-            return true;
-        rest.remove_prefix(slash + 1);
-    }
+    return plain_subfolder(rest);
 }
 
 // The record directory of destination "1" or "2"; nullopt when it would not lie within a

@@ -7,6 +7,7 @@
 #include "kirop/cgi_pattern.h"
 #include "platform/nvram.h"
 #include "settings/param_queue.h"
+#include "storage/media_paths.h"
 
 #include <cstring>
 #include <optional>
@@ -83,21 +84,6 @@ Refusal text_check(const char *v, const char *label, const JsonCharSet &set, int
     return std::nullopt;
 }
 
-// "/"-separated segments, none empty, "." or "..", so the folder stays below the share.
-bool plain_segments(const std::string &folder)
-{
-    size_t from = 0;
-    while (true) {
-        size_t to = folder.find('/', from);
-        std::string segment = folder.substr(from, to == std::string::npos ? std::string::npos : to - from);
-        if (segment.empty() || segment == "." || segment == "..")
-            return false;
-        if (to == std::string::npos)
-            return true;
-        from = to + 1;
-    }
-}
-
 std::string deciphered(const char *session_key, const char *cipher)
 {
     char plain[kPasswordBufferSize] = {};
@@ -155,7 +141,7 @@ Refusal run_fields(std::span<const FieldRule> rules, const Target &t)
             refusal = text_check(location.host.c_str(), r.label, kJsonAddressSet, 1, 60);
             if (!refusal)
                 refusal = text_check(location.folder.c_str(), r.folder_label, kJsonFolderSet, 1, 30);
-            if (!refusal && !plain_segments(location.folder))
+            if (!refusal && !plain_subfolder(location.folder))
                 refusal = charset_message(r.folder_label, kJsonFolderSet);
             break;
         }

@@ -3,6 +3,7 @@
 
 #include "camcgi/httpd.h"
 #include "settings/admin_replies.h"
+#include "storage/media_paths.h"
 
 #include <algorithm>
 #include <charconv>
@@ -283,22 +284,13 @@ bool is_share_folder(std::string_view v)
         return true;
     if (v.back() == '/')
         v.remove_suffix(1);  // one slash may follow the folder, none may stand alone
-    if (v.empty() || v.find("..") != std::string_view::npos || v.size() > 64)
+    if (v.find("..") != std::string_view::npos || v.size() > 64 || !plain_subfolder(v))
         return false;
-    // "/"-separated folders below the share, none empty or "."
-    for (size_t start = 0;;) {
-        size_t slash = v.find('/', start);
-        std::string_view part = v.substr(start, slash == std::string_view::npos ? v.npos : slash - start);
-        if (part.empty() || part == ".")
+    for (char c : v)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+              c == '-' || c == '/'))
             return false;
-        for (char c : part)
-            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-                  c == '-'))
-                return false;
-        if (slash == std::string_view::npos)
-            return true;
-        start = slash + 1;
-    }
+    return true;
 }
 
 bool is_product_name(std::string_view v)

@@ -58,6 +58,19 @@ bool path_within(std::string_view path, std::string_view dir)
     return path.size() == dir.size() || path[dir.size()] == '/';
 }
 
+bool plain_subfolder(std::string_view folder)
+{
+    for (;;) {
+        size_t slash = folder.find('/');
+        std::string_view name = folder.substr(0, slash);
+        if (name.empty() || name == "." || name == "..")
+            return false;
+        if (slash == std::string_view::npos)
+            return true;
+        folder.remove_prefix(slash + 1);
+    }
+}
+
 std::optional<MediaPath> confined_media_path(std::string_view path, std::initializer_list<const char *> mount_dir_keys)
 {
     if (!is_system_path(path))

@@ -13,6 +13,9 @@ bool is_system_path(std::string_view path);
 bool has_control_byte(std::string_view text);
 // path is dir or lies below it, compared by whole segments; an empty dir holds nothing.
 bool path_within(std::string_view path, std::string_view dir);
+// A folder to put below another: "/"-separated names, none empty, "." or "..", so the result
+// stays below it.
+bool plain_subfolder(std::string_view folder);
 
 struct MediaPath {
     std::string system;  // the real path as the system names it ("/mnt/sd/20240101")

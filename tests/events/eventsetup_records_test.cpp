@@ -1,6 +1,7 @@
 // The event-setup record fields read as literal cases: weekday masks, the media field, the two
 // time spans and the UNC split, and the forms a stored field and a share folder must have.
 #include "events/eventsetup_records.h"
+#include "storage/media_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -61,9 +62,9 @@ TEST(EventSetupRecords, UncSplitAndFieldForms)
     EXPECT_EQ(split_unc("\\\\" + std::string(70, 'h')).host.size(), 63u);
 
     for (const char *ok : {"cam", "cam/day", "a.b/c"})
-        EXPECT_TRUE(share_folder_ok(ok)) << ok;
+        EXPECT_TRUE(plain_subfolder(ok)) << ok;
     for (const char *bad : {"", "/cam", "cam/", "cam//day", "cam/../etc", ".", "a/./b"})
-        EXPECT_FALSE(share_folder_ok(bad)) << bad;
+        EXPECT_FALSE(plain_subfolder(bad)) << bad;
     for (const char *ok : {"", "Name 1", "a|b", "x@y.z"})
         EXPECT_TRUE(setup_text_ok(ok)) << ok;
     for (const char *bad : {"a;b", "a,b", "a\rb", "a\nb", "a\x7f"})
