@@ -237,16 +237,10 @@ Outcome perform(const Request &r)
         keep = num(*v);
     }
     std::string format = from_entry("Type", "Format").value_or("");
-    if (r.file_format) {
-        if (std::strcmp(r.file_format, "0") == 0)
-            format = "avi";
-        else if (std::strcmp(r.file_format, "1") == 0)
-            format = "mp4";
-        else
-            return refuse();
-    }
-    if (format != "avi" && format != "mp4")
-        format = "avi";
+    std::optional<std::string> sent_format = video_format(r.file_format, format);
+    if (!sent_format)
+        return refuse();
+    format = *sent_format;
 
     long profile = 0;
     bool kept_profile = false;

@@ -125,18 +125,7 @@ Outcome perform(const Request &r)
     if (r.item_size && !whole_number(r.item_size))
         return refuse();
 
-    RuleFields f;
-    f.name = vg_sSnapshotActionName;
-    f.rule = o.rule;
-    f.enable = r.enable;
-    f.schedule = sw;
-    std::copy(std::begin(r.items), std::end(r.items), f.items);
-    f.item_count = r.item_size ? static_cast<int>(*whole_number(r.item_size)) : 0;
-    std::copy(std::begin(r.triggers), std::end(r.triggers), f.triggers);
-    f.recorder_no = recorder;
-    f.to_ftp = r.to_ftp;
-    f.to_smtp = r.to_smtp;
-    f.to_http = r.to_http;
+    RuleFields f = sent_rule_fields(r, vg_sSnapshotActionName, o.rule, sw, recorder);
     bool rule_changed = false;
     int i = handle_event_fields(f, &rule_changed);
     if (i < 0)

@@ -117,16 +117,10 @@ Outcome perform(const Request &r)
     } else {
         profile = g_F_n_FindRecordProfile();
     }
-    if (r.file_format) {
-        if (std::strcmp(r.file_format, "0") == 0)
-            format = "avi";
-        else if (std::strcmp(r.file_format, "1") == 0)
-            format = "mp4";
-        else
-            return refuse();
-    }
-    if (format != "mp4" && format != "avi")
-        format = "avi";
+    std::optional<std::string> sent_format = video_format(r.file_format, format);
+    if (!sent_format)
+        return refuse();
+    format = *sent_format;
 
     int recorder = o.rule >= 0 ? medium : 0;
     const char *prefix = r.servers.ftp[9];
@@ -150,18 +144,7 @@ Outcome perform(const Request &r)
     if (r.item_size && !whole_number(r.item_size))
         return refuse();
 
-    RuleFields f;
-    f.name = vg_sVideoClipActionName;
-    f.rule = o.rule;
-    f.enable = r.enable;
-    f.schedule = sw;
-    std::copy(std::begin(r.items), std::end(r.items), f.items);
-    f.item_count = r.item_size ? static_cast<int>(*whole_number(r.item_size)) : 0;
-    std::copy(std::begin(r.triggers), std::end(r.triggers), f.triggers);
-    f.recorder_no = recorder;
-    f.to_ftp = r.to_ftp;
-    f.to_smtp = r.to_smtp;
-    f.to_http = r.to_http;
+    RuleFields f = sent_rule_fields(r, vg_sVideoClipActionName, o.rule, sw, recorder);
     bool rule_changed = false;
     int i = handle_event_fields(f, &rule_changed);
     if (i < 0)

@@ -108,6 +108,17 @@ void add_items(XmlReply &x, XmlElement schedule, const char *const sent[kItemCou
     x.text(schedule, "itemSize", sent_or(sent_size, static_cast<long>(stored.size())));
 }
 
+std::optional<std::string> video_format(const char *sent, std::string current)
+{
+    if (sent && std::strcmp(sent, "0") == 0)
+        current = "avi";
+    else if (sent && std::strcmp(sent, "1") == 0)
+        current = "mp4";
+    else if (sent)
+        return std::nullopt;
+    return current == "avi" || current == "mp4" ? current : "avi";
+}
+
 std::string sent_or(const char *sent, long stored)
 {
     return sent ? std::string(sent) : std::to_string(stored);

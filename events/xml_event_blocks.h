@@ -3,8 +3,12 @@
 #pragma once
 #include "events/event_params.h"
 #include "events/xml_reply.h"
+#include "kirop/whole_numbers.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,29 @@ void read_items(const char *sent[kItemCount]);
 // <item01> to <item07>: the sent item of a position, else the stored one, else empty; then <itemSize>.
 void add_items(XmlReply &x, XmlElement schedule, const char *const sent[kItemCount], const char *sent_size,
                const std::vector<std::string> &stored);
+
+// The file type a sent fileFormat names ("0" avi, "1" mp4; nullopt for another value), else
+// current; anything but "avi" or "mp4" becomes "avi".
+std::optional<std::string> video_format(const char *sent, std::string current);
+
+// The rule fields the snapshot and video-clip CGIs send alike.
+template <class Request>
+RuleFields sent_rule_fields(const Request &r, const char *name, int rule, const char *schedule, int recorder)
+{
+    RuleFields f;
+    f.name = name;
+    f.rule = rule;
+    f.enable = r.enable;
+    f.schedule = schedule;
+    std::copy(std::begin(r.items), std::end(r.items), f.items);
+    f.item_count = r.item_size ? static_cast<int>(whole_number(r.item_size).value_or(0)) : 0;
+    std::copy(std::begin(r.triggers), std::end(r.triggers), f.triggers);
+    f.recorder_no = recorder;
+    f.to_ftp = r.to_ftp;
+    f.to_smtp = r.to_smtp;
+    f.to_http = r.to_http;
+    return f;
+}
 
 // The sent value, else the number.
 std::string sent_or(const char *sent, long stored);
