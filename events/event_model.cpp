@@ -34,9 +34,6 @@ bool same_name(const std::string &stored, std::string_view name)
 {
     return stored.size() == name.size() && strncasecmp(stored.data(), name.data(), name.size()) == 0;
 }
-
-// FTP servers F0..F4 and the slots that send to them.
-constexpr int kFtpSlots[] = {4, 7, 10, 12, 13};
 }  // namespace
 
 const TriggerRow kTriggers[] = {
@@ -149,70 +146,58 @@ std::string record_folder(std::string_view share_folder)
     return share_folder.empty() ? own : std::string(share_folder) + "/" + own;
 }
 
-void delete_medium(int n)
+namespace {
+// The rule slot's fields set as given, queued for every rule in use.
+void queue_rule_slot(int slot, std::initializer_list<std::pair<const char *, const char *>> writes)
 {
-    nvram_set(("Recorder.R" + std::to_string(n) + ".Enable").c_str(), "no");
     for (int i = rule_start_index(); i < max_event(); ++i) {
-        if (!nvram_get("Event.E%d.Name", i))
+        if (nvram_safe_get("Event.E%d.Name", i).empty())
+            continue;
+        std::string base = "Event.E" + std::to_string(i) + ".Actions.A" + std::to_string(slot) + ".";
+        for (const auto &[field, value] : writes)
+            g_S_AddStrParam((base + field).c_str(), value);
+    }
+}
+}  // namespace
+
+void queue_recording_paths_cleared(const std::string &mount_dir)
+{
+    for (int n = 1; n <= max_continuous_recording(); ++n)
+        if (path_within(nvram_safe_get("ContinuousRecording.C%d.RecordPath", n), mount_dir))
+            g_S_AddStrParam(("ContinuousRecording.C" + std::to_string(n) + ".RecordPath").c_str(), "");
+}
+
+void queue_server_references_cleared(DeletedServer server, int ftp_index)
+{
+    switch (server) {
+    case DeletedServer::sd:
+        queue_rule_slot(9, {{"Protocol", ""}, {"DiskID", ""}, {"RecorderNo", "0"}});
+        return;
+    case DeletedServer::share:
+        queue_rule_slot(15, {{"Protocol", ""}, {"RecorderNo", "0"}});
+        return;
+    case DeletedServer::smtp:
+        queue_rule_slot(5, {{"Protocol", ""}, {"EmailTo", ""}, {"Subject", ""}, {"Message", ""}, {"Attached", "yes"},
+                            {"RecorderNo", "0"}});
+        return;
+    case DeletedServer::ftp:
+        if (ftp_index >= 0 && ftp_index < static_cast<int>(std::size(kFtpActionSlots)))
+            queue_rule_slot(kFtpActionSlots[ftp_index], {{"Protocol", ""}, {"Server", ""}, {"RecorderNo", "0"}});
+        return;
+    }
+}
+
+void queue_medium_references_cleared(int n)
+{
+    for (int i = rule_start_index(); i < max_event(); ++i) {
+        if (nvram_safe_get("Event.E%d.Name", i).empty())
             continue;
         for (int j = 0; j < max_event_action(); ++j)
             if (!nvram_safe_get("Event.E%d.Actions.A%d.Protocol", i, j).empty() &&
                 std::atoi(nvram_safe_get("Event.E%d.Actions.A%d.RecorderNo", i, j).c_str()) == n)
-                nvram_set(("Event.E" + std::to_string(i) + ".Actions.A" + std::to_string(j) + ".RecorderNo").c_str(), "0");
+                g_S_AddStrParam(("Event.E" + std::to_string(i) + ".Actions.A" + std::to_string(j) + ".RecorderNo").c_str(),
+                                "0");
     }
-}
-
-namespace {
-void each_rule_slot(int slot, std::initializer_list<std::pair<const char *, const char *>> writes)
-{
-    for (int i = rule_start_index(); i < max_event(); ++i) {
-        if (!nvram_get("Event.E%d.Name", i))
-            continue;
-        std::string base = "Event.E" + std::to_string(i) + ".Actions.A" + std::to_string(slot) + ".";
-        for (const auto &[field, value] : writes)
-            nvram_set((base + field).c_str(), value);
-    }
-}
-
-void clear_recording_paths_within(const std::string &mount_dir)
-{
-    for (int n = 1; n <= max_continuous_recording(); ++n)
-        if (path_within(nvram_safe_get("ContinuousRecording.C%d.RecordPath", n), mount_dir))
-            nvram_set(("ContinuousRecording.C" + std::to_string(n) + ".RecordPath").c_str(), "");
-}
-}  // namespace
-
-void delete_sd_server()
-{
-    nvram_set("Storage.S0.Name", "");
-    clear_recording_paths_within(nvram_safe_get("Storage.S0.MountDir"));
-    each_rule_slot(9, {{"Protocol", ""}, {"DiskID", ""}, {"RecorderNo", "0"}});
-}
-
-void delete_share_server()
-{
-    nvram_set("Storage.S1.Name", "");
-    clear_recording_paths_within(nvram_safe_get("Storage.S1.MountDir"));
-    each_rule_slot(15, {{"Protocol", ""}, {"RecorderNo", "0"}});
-}
-
-void delete_smtp_server()
-{
-    nvram_set("SMTP.Name", "");
-    each_rule_slot(5, {{"Protocol", ""}, {"EmailTo", ""}, {"Subject", ""}, {"Message", ""}, {"Attached", "yes"}, {"RecorderNo", "0"}});
-}
-
-void delete_ftp_server(int k)
-{
-    if (k < 0 || k >= static_cast<int>(std::size(kFtpSlots)))
-        return;
-    g_F_n_RemoveDynamicParam(("EventServers.FTP.F" + std::to_string(k)).c_str());
-    each_rule_slot(kFtpSlots[k], {{"Protocol", ""}, {"Server", ""}, {"RecorderNo", "0"}});
-}
-
-int delete_rule(int i)
-{
-    return g_F_n_RemoveDynamicParam(("Event.E" + std::to_string(i)).c_str());
 }
 
 void delete_recording(int n)

@@ -73,13 +73,17 @@ struct ActionBitRow {
 extern const ActionBitRow kActionBits[];
 extern const size_t kActionBitCount;
 
-// The referential deletions of the event-setup and JSON APIs, as direct store writes.
-void delete_medium(int n);
-void delete_sd_server();
-void delete_share_server();
-void delete_smtp_server();
-void delete_ftp_server(int k);
-int delete_rule(int i);  // 1000, or 1002 when the group removal refuses
+// The rule action slots that send to FTP servers F0 to F4.
+inline constexpr int kFtpActionSlots[] = {4, 7, 10, 12, 13};
+
+// What a deleted storage, server or medium leaves behind, queued for the caller to apply: the
+// recordings whose path lies in a storage's mount directory (plain keys), and the action slots of
+// the rules in use that send to the server or the medium (the group Event).
+void queue_recording_paths_cleared(const std::string &mount_dir);
+enum class DeletedServer { sd, share, smtp, ftp };
+void queue_server_references_cleared(DeletedServer server, int ftp_index = 0);
+void queue_medium_references_cleared(int n);
+
 void delete_recording(int n);
 
 }  // namespace camcgi

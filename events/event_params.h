@@ -90,6 +90,11 @@ struct PendingWritesBefore {
     void restore() const;
 };
 PendingWritesBefore pending_writes_before();
+// Where setparam_result ends now, so that what an apply adds to it can be read.
+size_t store_errors_mark();
+// The first value the schema refused since mark, as the store's line without its "# Error: "
+// and with "." for its closing "!"; nullopt when nothing was refused.
+std::optional<std::string> store_refusal_since(size_t mark);
 
 // Shared checks.
 bool is_switch(const char *v);

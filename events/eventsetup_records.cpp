@@ -95,24 +95,19 @@ void put_priority(const std::string &key, const std::string &field)
 // A fresh request's queue and error lines.
 void begin() { kirop_begin_set(); drop_store_writes(); }
 
-// Empties the queue between two steps of one change, keeping the change tags already queued.
-void next_step()
-{
-    while (vg_tSetParamQueue)
-        g_S_RemoveParam(vg_tSetParamQueue);
-}
+void next_step() { empty_param_queue(); }
 
 // Applies the queue (the plain keys, or group's instances); a value the schema refuses puts back
 // every key of the queue and refuses the change.
 bool apply(const char *group = nullptr)
 {
     PendingWritesBefore undo = pending_writes_before();
-    size_t before = setparam_result ? std::strlen(setparam_result) : 0;
+    size_t before = store_errors_mark();
     if (group)
         g_S_UpdateDynamicParam(group);
     else
         g_S_UpdateParam();
-    if (setparam_result && std::strstr(setparam_result + std::min(before, std::strlen(setparam_result)), "# Error:")) {
+    if (store_refusal_since(before)) {
         undo.restore();
         next_step();
         return false;
@@ -141,7 +136,6 @@ int threshold()
 }
 
 // --- servers ---
-constexpr int kFtpSlots[] = {4, 7, 10, 12, 13};
 
 int update_server(const char *text, const char *key)
 {
@@ -220,13 +214,6 @@ int update_server(const char *text, const char *key)
     }
 }
 
-void clear_recordings_within(const std::string &mount_dir)
-{
-    for (int n = 1; n <= max_continuous_recording(); ++n)
-        if (path_within(nvram_safe_get("ContinuousRecording.C%d.RecordPath", n), mount_dir))
-            put("ContinuousRecording.C" + std::to_string(n) + ".RecordPath", "");
-}
-
 int delete_server(const char *text)
 {
     std::optional<int> id = record_id(text ? text : "", 0, 7);
@@ -237,39 +224,24 @@ int delete_server(const char *text)
     if (*id == 0 || *id == 1) {
         std::string s = "Storage.S" + std::to_string(*id) + ".";
         put(s + "Name", "");
-        clear_recordings_within(nvram_safe_get("%sMountDir", s.c_str()));
+        queue_recording_paths_cleared(nvram_safe_get("%sMountDir", s.c_str()));
         if (!apply())
             return 0;
         page_reload();
         next_step();
-        each_named_rule([&](const std::string &a) {
-            int slot = *id == 0 ? 9 : 15;
-            put(slot_key(a, slot, "Protocol"), "");
-            if (*id == 0)
-                put(slot_key(a, slot, "DiskID"), "");
-            put(slot_key(a, slot, "RecorderNo"), "0");
-        });
+        queue_server_references_cleared(*id == 0 ? DeletedServer::sd : DeletedServer::share);
     } else if (*id == 2) {
         put("SMTP.Name", "");
         if (!apply())
             return 0;
         next_step();
-        each_named_rule([&](const std::string &a) {
-            for (const char *field : {"Protocol", "EmailTo", "Subject", "Message"})
-                put(slot_key(a, 5, field), "");
-            put(slot_key(a, 5, "Attached"), "yes");
-            put(slot_key(a, 5, "RecorderNo"), "0");
-        });
+        queue_server_references_cleared(DeletedServer::smtp);
         reload = false;
     } else {
         int k = *id - 3;
         if (remove_dynamic_param(("EventServers.FTP.F" + std::to_string(k)).c_str()) != 1000)
             return 0;
-        each_named_rule([&](const std::string &a) {
-            put(slot_key(a, kFtpSlots[k], "Protocol"), "");
-            put(slot_key(a, kFtpSlots[k], "Server"), "");
-            put(slot_key(a, kFtpSlots[k], "RecorderNo"), "0");
-        });
+        queue_server_references_cleared(DeletedServer::ftp, k);
         reload = false;
     }
     if (!apply("Event"))
@@ -335,12 +307,7 @@ int delete_media(const char *text)
         return 0;
     page_reload();
     next_step();
-    each_named_rule([&](const std::string &a) {
-        for (int j = 0; j < max_event_action(); ++j)
-            if (!nvram_safe_get("%s", slot_key(a, j, "Protocol").c_str()).empty() &&
-                number(nvram_safe_get("%s", slot_key(a, j, "RecorderNo").c_str())) == *id + 1)
-                put(slot_key(a, j, "RecorderNo"), "0");
-    });
+    queue_medium_references_cleared(*id + 1);
     if (!apply("Event"))
         return 0;
     page_reload();

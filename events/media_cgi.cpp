@@ -433,17 +433,11 @@ extern "C" int g_S_MediaDelete(void)
     kirop_begin_set();
     queue(static_cast<int>(n), "Enable", std::string("no"));
     kirop_apply_set();
-    g_S_InitParamQueue();
-    for (int i = rule_start_index(); i < max_event(); ++i) {
-        if (nvram_safe_get("Event.E%d.Name", i).empty())
-            continue;
-        for (int j = 0; j < max_event_action(); ++j)
-            if (!nvram_safe_get("Event.E%d.Actions.A%d.Protocol", i, j).empty() &&
-                json_stored_number(nvram_safe_get("Event.E%d.Actions.A%d.RecorderNo", i, j)) == n)
-                g_S_AddStrParam(("Event.E" + std::to_string(i) + ".Actions.A" + std::to_string(j) + ".RecorderNo").c_str(), "0");
-    }
+    // A new queue for the rules, the medium's change tags kept for the handlers.
+    empty_param_queue();
+    queue_medium_references_cleared(static_cast<int>(n));
     g_S_UpdateDynamicParam("Event");
-    g_S_InitParamQueue();
+    empty_param_queue();
     leave(json_success());
     return 1;
 }

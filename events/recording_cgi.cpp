@@ -295,17 +295,14 @@ bool exists(int n)
 std::optional<std::string> apply()
 {
     PendingWritesBefore before = pending_writes_before();
-    size_t errors_before = setparam_result ? std::strlen(setparam_result) : 0;
+    size_t errors_before = store_errors_mark();
     kirop_apply_set();
-    const char *error =
-        setparam_result ? std::strstr(setparam_result + std::min(errors_before, std::strlen(setparam_result)), "# Error: ")
-                        : nullptr;
-    if (!error)
+    std::optional<std::string> refusal = store_refusal_since(errors_before);
+    if (!refusal)
         return std::nullopt;
     before.restore();
     g_S_InitParamQueue();
-    std::string line(error + std::strlen("# Error: "));
-    return line.substr(0, line.find('\n'));
+    return refusal;
 }
 
 std::string changed(const Change::Check &refused)

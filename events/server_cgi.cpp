@@ -21,8 +21,6 @@ namespace {
 constexpr char kCgiName[] = "server.cgi";
 constexpr int kSessionKeySize = 64;
 constexpr int kPasswordBufferSize = 256;
-// The rule slots that send to FTP servers F0 to F4.
-constexpr int kFtpSlots[] = {4, 7, 10, 12, 13};
 
 long number_of(const std::string &text) { return json_stored_number(text); }
 
@@ -101,7 +99,7 @@ std::string server_list(const char *session_key)
                               .text("smtp_sender", nvram_safe_get("SMTP.FromEmail"))
                               .text("smtp_recipients", nvram_safe_get("SMTP.ToMail"))
                               .str());
-    for (int k = 0; k < max_ftp() && k < static_cast<int>(std::size(kFtpSlots)); ++k) {
+    for (int k = 0; k < max_ftp() && k < static_cast<int>(std::size(kFtpActionSlots)); ++k) {
         auto ftp = [k](const char *field) { return nvram_safe_get("EventServers.FTP.F%d.%s", k, field); };
         std::string name = ftp("Name");
         if (name.empty())
@@ -129,17 +127,11 @@ void queue_key(const std::string &key, const char *value)
     g_S_AddStrParam(key.c_str(), value);
 }
 
-// In every existing rule, the slot's fields set as given; applied to the group Event.
-void clear_rule_slot(int slot, std::initializer_list<std::pair<const char *, const char *>> writes)
+// The rules' slots that sent to the server cleared, applied to the group Event; the first step's
+// tags stay queued with these: no new queue is started in between.
+void clear_rule_slots(DeletedServer server, int ftp_index = 0)
 {
-    for (int i = rule_start_index(); i < max_event(); ++i) {
-        if (nvram_safe_get("Event.E%d.Name", i).empty())
-            continue;
-        std::string base = "Event.E" + std::to_string(i) + ".Actions.A" + std::to_string(slot) + ".";
-        for (const auto &[field, value] : writes)
-            queue_key(base + field, value);
-    }
-    // The storage step's tags stay queued with these: no new queue is started in between.
+    queue_server_references_cleared(server, ftp_index);
     kirop_apply_set("Event");
 }
 
@@ -148,10 +140,7 @@ void clear_storage(const char *storage)
 {
     std::string base = std::string("Storage.") + storage + ".";
     queue_key(base + "Name", "");
-    std::string mount_dir = nvram_safe_get("%sMountDir", base.c_str());
-    for (int n = 1; n <= max_continuous_recording(); ++n)
-        if (path_within(nvram_safe_get("ContinuousRecording.C%d.RecordPath", n), mount_dir))
-            queue_key("ContinuousRecording.C" + std::to_string(n) + ".RecordPath", "");
+    queue_recording_paths_cleared(nvram_safe_get("%sMountDir", base.c_str()));
     kirop_apply_set();
 }
 
@@ -160,26 +149,25 @@ bool removed(long id)
     kirop_begin_set();
     if (id == 1 && !nvram_safe_get("Storage.S0.Name").empty()) {
         clear_storage("S0");
-        clear_rule_slot(9, {{"Protocol", ""}, {"DiskID", ""}, {"RecorderNo", "0"}});
+        clear_rule_slots(DeletedServer::sd);
         return true;
     }
     if (id == 2 && !nvram_safe_get("Storage.S1.Name").empty()) {
         clear_storage("S1");
-        clear_rule_slot(15, {{"Protocol", ""}, {"RecorderNo", "0"}});
+        clear_rule_slots(DeletedServer::share);
         return true;
     }
     if (id == 3 && !nvram_safe_get("SMTP.Name").empty()) {
         queue_key("SMTP.Name", "");
         kirop_apply_set();
-        clear_rule_slot(5, {{"Protocol", ""}, {"EmailTo", ""}, {"Subject", ""}, {"Message", ""}, {"Attached", "yes"},
-                            {"RecorderNo", "0"}});
+        clear_rule_slots(DeletedServer::smtp);
         return true;
     }
     long k = id - 4;
     if (id >= 4 && id <= 8 && k < max_ftp() && !nvram_safe_get("EventServers.FTP.F%ld.Name", k).empty()) {
         if (remove_dynamic_param(("EventServers.FTP.F" + std::to_string(k)).c_str()) != CGI_DONE)
             return false;
-        clear_rule_slot(kFtpSlots[k], {{"Protocol", ""}, {"Server", ""}, {"RecorderNo", "0"}});
+        clear_rule_slots(DeletedServer::ftp, static_cast<int>(k));
         return true;
     }
     return false;

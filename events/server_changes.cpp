@@ -184,31 +184,15 @@ int refused(const std::string &message)
     return 0;
 }
 
-// The store's refusal of a value its schema does not take, as one line without its marks.
-std::optional<std::string> schema_refusal(size_t errors_before)
-{
-    if (!setparam_result || std::strlen(setparam_result) <= errors_before)
-        return std::nullopt;
-    std::string_view added(setparam_result + errors_before);
-    size_t at = added.find("# Error: ");
-    if (at == std::string_view::npos)
-        return std::nullopt;
-    added.remove_prefix(at + std::strlen("# Error: "));
-    added = added.substr(0, added.find('\n'));
-    if (!added.empty() && added.back() == '!')
-        added.remove_suffix(1);
-    return std::string(added) + ".";
-}
-
 // Applies the queue; a value the schema refuses is a refused change, and what was applied of
 // it is put back.
 int stored(const char *dynamic_group = nullptr, bool lf_first_line = false, PendingWritesBefore undo = {})
 {
     PendingWritesBefore queued = pending_writes_before();
     undo.keys.insert(undo.keys.end(), queued.keys.begin(), queued.keys.end());
-    size_t errors_before = setparam_result ? std::strlen(setparam_result) : 0;
+    size_t errors_before = store_errors_mark();
     kirop_apply_set(dynamic_group);
-    if (std::optional<std::string> refusal = schema_refusal(errors_before)) {
+    if (std::optional<std::string> refusal = store_refusal_since(errors_before)) {
         // Newest first, so a key written twice gets its first value back.
         for (auto it = undo.keys.rbegin(); it != undo.keys.rend(); ++it)
             if (nvram_get("%s", it->first.c_str()) != it->second)

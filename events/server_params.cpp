@@ -2,6 +2,7 @@
 #include "events/event_model.h"
 #include "events/event_params.h"
 
+#include "camcgi/httpd.h"
 #include "kirop/whole_numbers.h"
 #include "platform/nvram.h"
 #include "settings/param_queue.h"
@@ -82,6 +83,26 @@ PendingWritesBefore pending_writes_before()
     for (const auto &[key, value] : g_deferred)
         before.keys.emplace_back(key, nvram_get("%s", key.c_str()));
     return before;
+}
+
+size_t store_errors_mark()
+{
+    return setparam_result ? std::strlen(setparam_result) : 0;
+}
+
+std::optional<std::string> store_refusal_since(size_t mark)
+{
+    if (!setparam_result || std::strlen(setparam_result) <= mark)
+        return std::nullopt;
+    std::string_view added(setparam_result + mark);
+    size_t at = added.find("# Error: ");
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    added.remove_prefix(at + std::strlen("# Error: "));
+    added = added.substr(0, added.find('\n'));
+    if (!added.empty() && added.back() == '!')
+        added.remove_suffix(1);
+    return std::string(added) + ".";
 }
 
 void PendingWritesBefore::restore() const

@@ -220,12 +220,12 @@ bool apply_checked(std::initializer_list<const char *> groups, bool static_keys)
 {
     PendingWritesBefore undo = pending_writes_before();
     commit_store_writes();
-    size_t before = setparam_result ? std::strlen(setparam_result) : 0;
+    size_t before = store_errors_mark();
     if (static_keys)
         g_S_UpdateParam();
     for (const char *group : groups)
         g_S_UpdateDynamicParam(group);
-    if (!setparam_result || !std::strstr(setparam_result + std::min(before, std::strlen(setparam_result)), "# Error:"))
+    if (!store_refusal_since(before))
         return true;
     undo.restore();
     g_S_InitParamQueue();

@@ -78,11 +78,7 @@ int max_motion()
 }
 
 // The queued entries freed, the change tags of earlier windows kept.
-void clear_queue_entries()
-{
-    while (vg_tSetParamQueue)
-        g_S_RemoveParam(vg_tSetParamQueue);
-}
+void clear_queue_entries() { empty_param_queue(); }
 
 void set_mirror_defaults(int m)
 {

@@ -37,6 +37,12 @@ extern "C" void g_S_InitParamQueue(void)
         std::memset(param_cgi_response, 0, PARAM_CGI_RESPONSE_SIZE);
 }
 
+void empty_param_queue()
+{
+    while (vg_tSetParamQueue)
+        g_S_RemoveParam(vg_tSetParamQueue);
+}
+
 extern "C" char *g_S_AddStrParam(const char *key, const char *value)
 {
     if (!key || !value)

@@ -38,3 +38,9 @@ void g_S_UpdateDynamicParam(const char *group);
 // Removes the comma-separated removable instances, all or none, with their repairs; 1000 or 1002.
 int g_F_n_RemoveDynamicParam(const char *list);
 }
+
+namespace camcgi {
+// Frees every node between two steps of one change; the change tags already queued stay, so the
+// handlers run for both steps.
+void empty_param_queue();
+}

@@ -470,47 +470,48 @@ const Settings kLinkedModel = {
     {"ContinuousRecording.C2.RecordPath", "/mnt/sdcard/BK3110-3C4D5E"},
 };
 
-TEST_F(EventStore, DeletionsLeaveNoRulePointingAtTheEntry)
+TEST_F(EventStore, DeletionsQueueWhatLeavesNoRulePointingAtTheEntry)
 {
     struct Case {
         const char *name;
-        void (*remove)();
+        void (*queue)();
         Settings want;
     } cases[] = {
-        {"medium 2", [] { delete_medium(2); },
-         {{"Recorder.R2.Enable", "no"}, {"Event.E0.Actions.A4.Protocol", "FTP"}, {"Event.E0.Actions.A4.RecorderNo", "0"},
+        {"medium 2", [] { queue_medium_references_cleared(2); },
+         {{"Event.E0.Actions.A4.Protocol", "FTP"}, {"Event.E0.Actions.A4.RecorderNo", "0"},
           {"Event.E0.Actions.A5.RecorderNo", "0"}, {"Event.E1.Actions.A15.RecorderNo", "0"},
-          {"Event.E1.Actions.A8.RecorderNo", "2"}, {"Event.E1.Actions.A9.RecorderNo", "3"},
-          {"Recorder.R3.Enable", "yes"}}},
-        {"the SD card", [] { delete_sd_server(); },
-         {{"Storage.S0.Name", ""}, {"Event.E1.Actions.A9.Protocol", ""}, {"Event.E1.Actions.A9.DiskID", ""},
+          {"Event.E1.Actions.A8.RecorderNo", "2"}, {"Event.E1.Actions.A9.RecorderNo", "3"}}},
+        {"the SD card",
+         [] {
+             queue_recording_paths_cleared("/mnt/sd");
+             queue_server_references_cleared(DeletedServer::sd);
+         },
+         {{"Event.E1.Actions.A9.Protocol", ""}, {"Event.E1.Actions.A9.DiskID", ""},
           {"Event.E1.Actions.A9.RecorderNo", "0"}, {"ContinuousRecording.C1.RecordPath", ""},
           {"ContinuousRecording.C2.RecordPath", "/mnt/sdcard/BK3110-3C4D5E"}, {"Event.E3.Actions.A9.Protocol", "(none)"}}},
-        {"the share", [] { delete_share_server(); },
-         {{"Storage.S1.Name", ""}, {"Event.E1.Actions.A15.Protocol", ""}, {"Event.E1.Actions.A15.RecorderNo", "0"},
+        {"the share", [] { queue_server_references_cleared(DeletedServer::share); },
+         {{"Event.E1.Actions.A15.Protocol", ""}, {"Event.E1.Actions.A15.RecorderNo", "0"},
           {"Event.E1.Actions.A9.Protocol", "RECORD"}, {"ContinuousRecording.C1.RecordPath", "/mnt/sd/BK3110-3C4D5E"}}},
-        {"the mail server", [] { delete_smtp_server(); },
-         {{"SMTP.Name", ""}, {"Event.E0.Actions.A5.Protocol", ""}, {"Event.E0.Actions.A5.EmailTo", ""},
+        {"the mail server", [] { queue_server_references_cleared(DeletedServer::smtp); },
+         {{"Event.E0.Actions.A5.Protocol", ""}, {"Event.E0.Actions.A5.EmailTo", ""},
           {"Event.E0.Actions.A5.Attached", "yes"}, {"Event.E0.Actions.A5.RecorderNo", "0"},
           {"Event.E0.Actions.A4.Protocol", "FTP"}}},
-        {"FTP F0", [] { delete_ftp_server(0); },
-         {{"EventServers.FTP.F0.Name", "(none)"}, {"EventServers.FTP.F0.Address", "(none)"},
-          {"Event.E0.Actions.A4.Protocol", ""}, {"Event.E0.Actions.A4.Server", ""},
+        {"FTP F0", [] { queue_server_references_cleared(DeletedServer::ftp, 0); },
+         {{"Event.E0.Actions.A4.Protocol", ""}, {"Event.E0.Actions.A4.Server", ""},
           {"Event.E0.Actions.A4.RecorderNo", "0"}, {"Event.E0.Actions.A5.Protocol", "SMTP"}}},
-        {"recording 1", [] { delete_recording(1); },
-         {{"ContinuousRecording.C1.Enabled", "no"}, {"ContinuousRecording.C1.Name", ""}}},
+        {"an FTP server beyond the five", [] { queue_server_references_cleared(DeletedServer::ftp, 5); },
+         {{"Event.E0.Actions.A4.Protocol", "FTP"}, {"Event.E0.Actions.A4.Server", "F0"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         fresh(kLinkedModel);
-        c.remove();
+        c.queue();
+        apply();
         expect_stored(c.want);
     }
     fresh(kLinkedModel);
-    EXPECT_EQ(delete_rule(1), 1000);
-    EXPECT_EQ(stored("Event.E1.Name"), "(none)");
-    EXPECT_EQ(stored("Event.E1.Actions.A9.Protocol"), "(none)") << "the slots go with the rule";
-    EXPECT_EQ(stored("Event.E0.Name"), "a");
+    delete_recording(1);
+    expect_stored({{"ContinuousRecording.C1.Enabled", "no"}, {"ContinuousRecording.C1.Name", ""}});
 }
 
 // A rule written through the queue tells the event daemon to reload its rules; recordReset is

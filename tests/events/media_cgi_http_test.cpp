@@ -175,6 +175,16 @@ TEST(MediaCgi, DeleteFreesTheSlotAndClearsTheRulesThatPointedAtIt)
     EXPECT_EQ(media(cam, "act=add&type=9"), failure("Only 5 media can set.")) << "the type is not looked at";
 }
 
+TEST(MediaCgi, TheEventDaemonHearsOfADeleteNoRuleSends)
+{
+    KiropCamera cam;
+    ASSERT_TRUE(cam.ready()) << cam.error();
+    ASSERT_EQ(media(cam, "act=add&type=2&name=Unused"), kSuccess);
+    size_t from = cam.mark("messages.log");
+    EXPECT_EQ(media(cam, "act=delete&media_id=1"), kSuccess);
+    EXPECT_TRUE(cam.logged("messages.log", "/tmp/event eventReset", from));
+}
+
 TEST(MediaCgi, StoredValuesOfAnyBytesListAsValidJson)
 {
     KiropCamera cam({"--set", "Recorder.R2.Enable=yes", "--set", "Recorder.R2.Type=SNAPSHOT", "--set",
