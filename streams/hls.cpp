@@ -49,8 +49,9 @@ std::thread g_file_thread;
 std::thread g_client_thread;
 std::atomic<bool> g_stopping{false};
 std::atomic<int> g_queue{-1};
-std::mutex g_run_mutex;
-std::condition_variable g_run_changed;
+// Never destroyed: a sender still ending while the process exits finds them whole.
+std::mutex &g_run_mutex = *new std::mutex;
+std::condition_variable &g_run_changed = *new std::condition_variable;
 int g_senders = 0;
 
 void sender_done()
