@@ -180,16 +180,22 @@ TEST(MediaCgi, DeleteFreesTheSlotAndClearsTheRulesThatPointedAtIt)
     EXPECT_EQ(media(cam, "act=add&type=9"), failure("Only 5 media can set.")) << "the type is not looked at";
 }
 
-TEST(MediaCgi, ANameTheStoreCannotHoldIsRefusedAndNothingIsStored)
+TEST(MediaCgi, NamesUpToWhatTheStoreHoldsAreListedWholeAndALongerOneIsRefused)
 {
     KiropCamera cam;
     ASSERT_TRUE(cam.ready()) << cam.error();
-    const std::string longest(1024, 'n');
-    EXPECT_EQ(media(cam, "act=add&type=2&name=" + longest), failure(kNameCharset));
+    const std::string too_long(1024, 'n');
+    EXPECT_EQ(media(cam, "act=add&type=2&name=" + too_long), failure(kNameCharset));
     EXPECT_EQ(cam.stored("Recorder.R1.Enable"), "no");
-    ASSERT_EQ(media(cam, "act=add&type=2&name=Log"), kSuccess);
-    EXPECT_EQ(media(cam, "act=modify&type=2&media_id=1&name=" + longest), failure(kNameCharset));
-    EXPECT_EQ(cam.stored("Recorder.R1.Name"), "Log");
+    for (char last : std::string("abcde"))
+        ASSERT_EQ(media(cam, "act=add&type=2&name=" + std::string(1022, 'n') + last), kSuccess);
+    std::string body = media(cam, "act=list");
+    EXPECT_GT(body.size(), 4096u);
+    nlohmann::json list = nlohmann::json::parse(body);
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[4]["name"], std::string(1022, 'n') + "e");
+    EXPECT_EQ(media(cam, "act=modify&type=2&media_id=1&name=" + too_long), failure(kNameCharset));
+    EXPECT_EQ(cam.stored("Recorder.R1.Name"), std::string(1022, 'n') + "a");
 }
 
 TEST(MediaCgi, ALogAddedIntoAFreedSlotRecordsToTmp)
