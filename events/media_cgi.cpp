@@ -138,6 +138,12 @@ Problem add_name_problem(const char *name, int n)
     return name_problem(name, n);
 }
 
+// The name into the queue; one the queue cannot hold is refused rather than dropped.
+Problem queue_name(int n, const char *name)
+{
+    return queue(n, "Name", std::string(name)) ? std::nullopt : Problem(kMsgNameCharset);
+}
+
 // The checks every modify starts with: the slot named by media_id, holding an enabled medium of t.
 std::optional<int> modified_slot(MediaType t)
 {
@@ -159,8 +165,7 @@ Problem modify_name(int n)
         return std::nullopt;
     if (Problem p = name_problem(name, n))
         return p;
-    queue(n, "Name", std::string(name));
-    return std::nullopt;
+    return queue_name(n, name);
 }
 
 // The stored duration follows a modified pre or post trigger.
@@ -277,7 +282,8 @@ extern "C" int g_S_MediaAddSnapshot(int n)
     if (!suffix)
         return refuse("Snapshot_enable_datetime_suffix missing.");
     kirop_begin_set();
-    queue(n, "Name", std::string(name));
+    if (Problem p = queue_name(n, name))
+        return refuse(*p);
     queue(n, "PreTriggerSize", number(pre));
     queue(n, "PostTriggerSize", number(post));
     queue(n, "Prefix", std::string(prefix ? prefix : ""));
@@ -317,7 +323,8 @@ extern "C" int g_S_MediaAddVideo(int n)
     if (!within(number(size), 1, 5000))
         return refuse(kMsgFileSizeAdd);
     kirop_begin_set();
-    queue(n, "Name", std::string(name));
+    if (Problem p = queue_name(n, name))
+        return refuse(*p);
     queue(n, "ProfileNo", number(profile));
     queue(n, "PreTriggerSize", number(pre));
     queue(n, "PostTriggerSize", number(duration));
@@ -336,9 +343,11 @@ extern "C" int g_S_MediaAddLog(int n)
     if (Problem p = add_name_problem(name, n))
         return refuse(*p);
     kirop_begin_set();
-    queue(n, "Name", std::string(name));
+    if (Problem p = queue_name(n, name))
+        return refuse(*p);
     queue(n, "Type", std::string(kTypeWords[kLog]));
     queue(n, "Enable", std::string("yes"));
+    queue(n, "RecordPath", std::string("/tmp"));
     return apply_and_succeed();
 }
 

@@ -9,6 +9,7 @@ namespace {
 
 const char kSuccess[] = "{\r\n \"result\":{\r\n  \"code\":0\r\n  }\r\n}";
 const char kEmptyList[] = "[\r\n\r\n]\r\n";
+const char kNameCharset[] = "The Name must be English or Number or following characters : ~!@#$^()_-+={}[]..";
 
 std::string failure(const std::string &message)
 {
@@ -167,12 +168,45 @@ TEST(MediaCgi, DeleteFreesTheSlotAndClearsTheRulesThatPointedAtIt)
     EXPECT_EQ(cam.stored("Event.E1.Actions.A4.RecorderNo"), "0");
     EXPECT_EQ(cam.stored("Event.E1.Actions.A5.RecorderNo"), "2") << "another medium's reference stays";
     EXPECT_EQ(cam.stored("Event.E1.Actions.A8.RecorderNo"), "1") << "a slot without protocol is left";
+    nlohmann::json rules = nlohmann::json::parse(cam.body("/cgi/admin/event_rule.cgi?act=list"));
+    EXPECT_EQ(rules[0]["media_action"], nlohmann::json::parse(R"([{"server_id":3,"media_id":2,"enable":1},
+                                                                  {"server_id":4,"media_id":0,"enable":1}])"))
+        << "the rule list shows the cleared reference";
 
     EXPECT_EQ(media(cam, "act=add&type=2&name=Snap"), kSuccess) << "the freed slot and its name are taken again";
     EXPECT_EQ(cam.stored("Recorder.R1.Type"), "log");
     for (const char *name : {"C", "D", "E"})
         ASSERT_EQ(media(cam, std::string("act=add&type=2&name=") + name), kSuccess);
     EXPECT_EQ(media(cam, "act=add&type=9"), failure("Only 5 media can set.")) << "the type is not looked at";
+}
+
+TEST(MediaCgi, NamesUpToWhatTheStoreHoldsAreListedWholeAndALongerOneIsRefused)
+{
+    KiropCamera cam;
+    ASSERT_TRUE(cam.ready()) << cam.error();
+    const std::string too_long(1024, 'n');
+    EXPECT_EQ(media(cam, "act=add&type=2&name=" + too_long), failure(kNameCharset));
+    EXPECT_EQ(cam.stored("Recorder.R1.Enable"), "no");
+    for (char last : std::string("abcde"))
+        ASSERT_EQ(media(cam, "act=add&type=2&name=" + std::string(1022, 'n') + last), kSuccess);
+    std::string body = media(cam, "act=list");
+    EXPECT_GT(body.size(), 4096u);
+    nlohmann::json list = nlohmann::json::parse(body);
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[4]["name"], std::string(1022, 'n') + "e");
+    EXPECT_EQ(media(cam, "act=modify&type=2&media_id=1&name=" + too_long), failure(kNameCharset));
+    EXPECT_EQ(cam.stored("Recorder.R1.Name"), std::string(1022, 'n') + "a");
+}
+
+TEST(MediaCgi, ALogAddedIntoAFreedSlotRecordsToTmp)
+{
+    KiropCamera cam({"--set", "Recorder.R1.Name=Old", "--set", "Recorder.R1.Type=avi", "--set",
+                     "Recorder.R1.RecordPath=/mnt/sd"});
+    ASSERT_TRUE(cam.ready()) << cam.error();
+    ASSERT_EQ(cam.stored("Recorder.R1.RecordPath"), "/mnt/sd");
+    EXPECT_EQ(media(cam, "act=add&type=2&name=Log"), kSuccess);
+    EXPECT_EQ(cam.stored("Recorder.R1.Type"), "log");
+    EXPECT_EQ(cam.stored("Recorder.R1.RecordPath"), "/tmp") << "nothing of the deleted medium's place is kept";
 }
 
 TEST(MediaCgi, TheEventDaemonHearsOfADeleteNoRuleSends)
