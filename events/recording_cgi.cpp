@@ -191,7 +191,7 @@ private:
         long p = query_number(f.profile);
         if (p < 1 || p > query_number(nvram_safe_get("StreamProfile.MaxGroups").c_str()))
             return "Error profile_id.";
-        return refused_if(!queue("ProfileNo", std::to_string(p)), "Error profile_id.");
+        return refused_if(!queue("ProfileNo", f.profile), "Error profile_id.");
     }
 
     Check week(const Fields &f)
@@ -218,12 +218,14 @@ private:
     {
         if (!f.end && adding_)
             return kMsgEndMissing;
-        std::optional<int> e = f.end ? sent_day_time(f.end) : stored_day_time(stored(slot_, "Stoptime"));
+        std::string text = f.end ? f.end : stored(slot_, "Stoptime");
+        int from = start_ ? *start_ : stored_day_time(stored(slot_, "Starttime"));
+        // An end before the start is told before its form, read as the recorder reads a time.
+        if (stored_day_time(text) < from)
+            return kMsgEndBeforeStart;
+        std::optional<int> e = f.end ? sent_day_time(f.end) : stored_day_time(text);
         if (!e)
             return "Error end_time.";
-        int from = start_ ? *start_ : stored_day_time(stored(slot_, "Starttime"));
-        if (*e < from)
-            return kMsgEndBeforeStart;
         if (!queue("AllTime", *e - from == kWholeDay ? "yes" : "no") || (f.end && !queue("Stoptime", f.end)))
             return "Error end_time.";
         return std::nullopt;
@@ -264,7 +266,7 @@ private:
             long time = query_number(f.file_time);
             if (time < 10 || time > 60)
                 return "file_time must between 10~60.";
-            return refused_if(!queue("MaxFileSize", "-1") || !queue("Duration", std::to_string(time)),
+            return refused_if(!queue("MaxFileSize", "-1") || !queue("Duration", f.file_time),
                               "file_time must between 10~60.");
         }
         return "Error file_mode.";
@@ -287,7 +289,7 @@ private:
 
 bool exists(int n)
 {
-    return n >= 1 && n <= max_continuous_recording() && !stored(n, "Name").empty();
+    return n >= 1 && !stored(n, "Name").empty();
 }
 
 // The queue applied; a value the schema refuses puts everything back and refuses the request

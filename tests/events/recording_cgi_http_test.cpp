@@ -173,6 +173,8 @@ TEST(RecordingCgi, AddChecksInOrderAndStoreNothingWhenRefused)
         {{{"end_time", drop}, {"destination", drop}}, "End_time missing."},
         {{{"end_time", "25:00"}}, "Error end_time."},
         {{{"start_time", "10:00"}, {"end_time", "09:59"}}, "The end_time must more than start_time."},
+        {{{"start_time", "10:00"}, {"end_time", "9:00"}}, "The end_time must more than start_time."},
+        {{{"start_time", "08:00"}, {"end_time", "9:00"}}, "Error end_time."},
         {{{"destination", drop}, {"file_mode", drop}}, "Destination missing."},
         {{{"destination", "3"}}, "Error destination."},
         {{{"file_mode", drop}, {"prefix", drop}}, "file_mode missing."},
@@ -202,6 +204,33 @@ TEST(RecordingCgi, AddChecksInOrderAndStoreNothingWhenRefused)
     EXPECT_EQ(call(cam, with(full_add(), {{"name", "front"}})), failure("Record Name has been used before."));
 }
 
+TEST(RecordingCgi, NumbersAreStoredAsSent)
+{
+    KiropCamera cam;
+    ASSERT_TRUE(cam.ready()) << cam.error();
+    ASSERT_EQ(call(cam, with(full_add(), {{"profile_id", "02"}, {"file_mode", "1"}, {"file_time", "030"}})), kSuccess);
+    EXPECT_EQ(cam.stored("ContinuousRecording.C1.ProfileNo"), "02");
+    EXPECT_EQ(cam.stored("ContinuousRecording.C1.Duration"), "030");
+    nlohmann::json list = parsed(call(cam, {{"act", "list"}}));
+    EXPECT_EQ(list[0]["profile_id"], 2);
+    EXPECT_EQ(list[0]["file_time"], 30);
+}
+
+TEST(RecordingCgi, BothSlotsStayReachableWithOneListed)
+{
+    KiropCamera cam({"--set", "Properties.DynamicParam.MaxContinuousRecording=1"});
+    ASSERT_TRUE(cam.ready()) << cam.error();
+    ASSERT_EQ(call(cam, full_add()), kSuccess);
+    ASSERT_EQ(call(cam, with(full_add(), {{"name", "Back"}})), kSuccess);
+    EXPECT_EQ(cam.stored("ContinuousRecording.C2.Name"), "Back");
+    EXPECT_EQ(parsed(call(cam, {{"act", "list"}})).size(), 1u);
+    EXPECT_EQ(call(cam, {{"act", "modify"}, {"recording_id", "2"}, {"enable", "0"}}), kSuccess);
+    EXPECT_EQ(cam.stored("ContinuousRecording.C2.Enabled"), "no");
+    EXPECT_EQ(call(cam, {{"act", "delete"}, {"recording_id", "2"}}), kSuccess);
+    EXPECT_EQ(cam.stored("ContinuousRecording.C2.Name"), "");
+    EXPECT_EQ(call(cam, {{"act", "delete"}, {"recording_id", "3"}}), failure("The record has not existed."));
+}
+
 TEST(RecordingCgi, AModifyChecksOneBoundAgainstTheStoredOther)
 {
     KiropCamera cam;
@@ -213,6 +242,7 @@ TEST(RecordingCgi, AModifyChecksOneBoundAgainstTheStoredOther)
         return call(cam, f);
     };
     EXPECT_EQ(modify({{"end_time", "07:00"}}), failure("The end_time must more than start_time."));
+    EXPECT_EQ(modify({{"end_time", "7:00"}}), failure("The end_time must more than start_time."));
     EXPECT_EQ(modify({{"start_time", "19:00"}}), failure("The end_time must more than start_time."));
     ASSERT_EQ(modify({{"end_time", "24:00"}}), kSuccess);
     EXPECT_EQ(cam.stored("ContinuousRecording.C1.AllTime"), "no") << "an 08:00 window is not the whole day";
