@@ -105,6 +105,17 @@ TEST(EventSetupCgi, ServersListedWithEncipheredFieldsAndDeletedWithTheirReferenc
     EXPECT_EQ(list(cam, "server"), "ServerList=null,null,null,null\r\n\n\r\n");
     EXPECT_EQ(list(cam, "event"), "EventList=0;1;0;0;0;0;Rule;7f;0;000000000000;0;5;00;fffff0ff,null,null,null\r\n\n\r\n");
     EXPECT_TRUE(cam.logged("messages.log", "/tmp/event eventReset", from)) << "the event daemon hears of the rules";
+
+    // The deciphered passwords reach no log and no output of the host.
+    EXPECT_EQ(update(cam, "server", "1:3:Nas:" + a.encipher("smb") + ":" + a.encipher("s3cretPW") + ":\\\\nas\\v::::::::"),
+              kOk);
+    cam.host().stop();  // the change handlers run after the reply; stopping waits for them
+    for (const char *name : {"messages.log", "commands.log"})
+        for (const std::string &line : cam.log(name))
+            for (const char *secret : {"secret", "s3cretPW"})
+                EXPECT_EQ(line.find(secret), std::string::npos) << name << ": " << line;
+    EXPECT_EQ(cam.host().output().find("s3cretPW"), std::string::npos);
+    EXPECT_EQ(cam.host().output().find("secret"), std::string::npos);
 }
 
 TEST(EventSetupCgi, MediaRulesAndRecordingsListedAsUpdatedAndDeleted)
