@@ -105,6 +105,17 @@ TEST(EventSetupCgi, ServersListedWithEncipheredFieldsAndDeletedWithTheirReferenc
     EXPECT_EQ(list(cam, "server"), "ServerList=null,null,null,null\r\n\n\r\n");
     EXPECT_EQ(list(cam, "event"), "EventList=0;1;0;0;0;0;Rule;7f;0;000000000000;0;5;00;fffff0ff,null,null,null\r\n\n\r\n");
     EXPECT_TRUE(cam.logged("messages.log", "/tmp/event eventReset", from)) << "the event daemon hears of the rules";
+
+    // The deciphered passwords reach no log and no output of the host.
+    EXPECT_EQ(update(cam, "server", "1:3:Nas:" + a.encipher("smb") + ":" + a.encipher("s3cretPW") + ":\\\\nas\\v::::::::"),
+              kOk);
+    cam.host().stop();  // the change handlers run after the reply; stopping waits for them
+    for (const char *name : {"messages.log", "commands.log"})
+        for (const std::string &line : cam.log(name))
+            for (const char *secret : {"secret", "s3cretPW"})
+                EXPECT_EQ(line.find(secret), std::string::npos) << name << ": " << line;
+    EXPECT_EQ(cam.host().output().find("s3cretPW"), std::string::npos);
+    EXPECT_EQ(cam.host().output().find("secret"), std::string::npos);
 }
 
 TEST(EventSetupCgi, MediaRulesAndRecordingsListedAsUpdatedAndDeleted)
@@ -176,6 +187,7 @@ TEST(EventSetupCgi, RefusedChangesAnswerErrorAndStoreNothing)
         {"server", "1:3:Nas:::\\\\nas\\video\\..\\etc::::::::"},
         {"server", "1:3:Nas:::\\\\nas\\video\\a\\\\b::::::::"},
         {"server", "0:4:SD;forged:::::::::::"},
+        {"server", "2:0:Mail:::mail_1.example.com:25::::::::1"},  // a mail server the store refuses
         {"media", "5:0:Snap:0:1:2:1::snap"},                   // media update ids are 0 to 4
         {"media", "x:0:Snap:0:1:2:1::snap"},
         {"media", "1:3:Snap:0:1:2:1::snap"},                   // no such media type
@@ -197,6 +209,54 @@ TEST(EventSetupCgi, RefusedChangesAnswerErrorAndStoreNothing)
             EXPECT_EQ(remove(cam, type, id), kError) << type << " " << id;
     EXPECT_EQ(list(cam, "all"), before);
     EXPECT_EQ(cam.stored("Storage.S1.Name"), "");
+    EXPECT_EQ(cam.stored("SMTP.Authentication.A0.Enabled"), "no") << "nothing of a refused queue stays";
+}
+
+// A mount directory holds a path by whole segments, and an empty one holds nothing: in the
+// recordings' destination and in what a storage delete clears.
+TEST(EventSetupCgi, StorageDeletesClearOnlyTheRecordingsInTheirMountDirectory)
+{
+    KiropCamera cam({"--set", "Storage.S1.MountDir=", "--set", "ContinuousRecording.C1.Name=Sibling", "--set",
+                     "ContinuousRecording.C1.RecordPath=/mnt/sdx/rec/"});
+    ASSERT_TRUE(cam.ready()) << cam.error();
+    EXPECT_EQ(update(cam, "recording", "1:1:0:0:OnSd:7f:1:000000240000:2:500:600:rec:0"), kOk);
+    EXPECT_EQ(cam.stored("ContinuousRecording.C2.RecordPath"), "/mnt/sd/BK3110-3C4D5E/");
+    const std::string sibling = "0;0;0;;Sibling;7f;1;000000240000;0;0;300;;1";  // 00:00 to 24:00 in twelve digits
+    EXPECT_EQ(list(cam, "recording"),
+              "RecordingList=" + sibling + ",1;1;0;0;OnSd;7f;1;000000240000;2;500;600;rec;0\r\n\n\r\n");
+
+    EXPECT_EQ(remove(cam, "server", "1"), kOk);
+    EXPECT_EQ(cam.stored("ContinuousRecording.C1.RecordPath"), "/mnt/sdx/rec/") << "an empty mount directory holds nothing";
+    EXPECT_EQ(cam.stored("ContinuousRecording.C2.RecordPath"), "/mnt/sd/BK3110-3C4D5E/");
+    EXPECT_EQ(remove(cam, "server", "0"), kOk);
+    EXPECT_EQ(cam.stored("ContinuousRecording.C1.RecordPath"), "/mnt/sdx/rec/") << "/mnt/sdx is not below /mnt/sd";
+    EXPECT_EQ(cam.stored("ContinuousRecording.C2.RecordPath"), "");
+    EXPECT_EQ(cam.stored("Storage.S0.MountDir"), "/mnt/sd");
+    EXPECT_EQ(list(cam, "recording"),
+              "RecordingList=" + sibling + ",1;1;0;0;OnSd;7f;1;000000240000;0;500;600;rec;0\r\n\n\r\n");
+}
+
+// Stored texts the other APIs let in: a list line is never cut, and no value breaks a line.
+TEST(EventSetupCgi, ListsKeepLongLinesWholeAndLineBreaksInsideTheirField)
+{
+    const std::string name(2100, 'n');
+    KiropCamera cam({"--set", "Storage.S0.Name=" + name, "--set", "Storage.S1.Name=" + name, "--set",
+                     "Event.E1.Name=Two\r\nLines"});
+    ASSERT_TRUE(cam.ready()) << cam.error();
+    KiropLines servers = kirop_lines(list(cam, "server"));
+    EXPECT_TRUE(servers.terminated);
+    std::string line = servers.value("ServerList").value_or("");
+    const std::string head = "0;4;" + name + ";;;;;;;;;;;,1;3;" + name + ";", tail = ";\\\\\\;;;;;;;;,null,null";
+    EXPECT_GT(line.size(), 4096u);
+    EXPECT_EQ(line.substr(0, head.size()), head) << "the first records whole";
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), tail.size())), tail) << "the line ends with its last slot";
+    KiropLines lines = kirop_lines(list(cam, "event"));
+    EXPECT_TRUE(lines.terminated);
+    ASSERT_EQ(lines.keys(), std::vector<std::string>{"EventList"});
+    EXPECT_NE(lines.value("EventList")->find(";Two\\r\\nLines;"), std::string::npos) << *lines.value("EventList");
+
+    EXPECT_EQ(update(cam, "media", "0:1:Clip:0:1:2:0:15000:clip"), kOk);
+    EXPECT_EQ(cam.stored("Recorder.R1.RecordPath"), "/tmp") << "a clip at the size threshold stays in /tmp";
 }
 
 }  // namespace
