@@ -182,7 +182,7 @@ TEST(EventRuleCgi, TriggersWindowsAndElementsAsStored)
         std::vector<std::pair<const char *, const char *>> keys;
     } cases[] = {
         {[](ordered &b) { b["trigger_mode"] = 1; b["periodic"] = 2; },
-         {{"Type", "S"}, {"SWInput", ""}, {"ScheduleInterval", "120"}}},
+         {{"Type", "S"}, {"SWInput", ""}, {"ScheduleInterval", "120"}, {"Actions.A11.Message", "(none)"}}},
         {[](ordered &b) { b["trigger_mode"] = 5; }, {{"Type", "T"}, {"FaceDetection", "FD"}, {"SWInput", ""}}},
         {[](ordered &b) { b["trigger_mode"] = 6; }, {{"TamperingInput", "Tamp"}, {"HWInputs", "x"}}},
         {[](ordered &b) { b["schedule"]["start_time"] = "08:00"; b["schedule"]["end_time"] = "08:00"; },
@@ -197,7 +197,8 @@ TEST(EventRuleCgi, TriggersWindowsAndElementsAsStored)
          },
          {{"Actions.A3.Protocol", ""}, {"Actions.A3.Duration", "5"}, {"Actions.A4.Protocol", ""},
           {"Actions.A4.Server", ""}, {"Actions.A4.RecorderNo", "3"}, {"Actions.A7.Protocol", "FTP"},
-          {"Actions.A7.Server", "F1"}, {"Actions.A7.RecorderNo", "4"}, {"Actions.A9.Protocol", "(none)"}}},
+          {"Actions.A7.Server", "F1"}, {"Actions.A7.RecorderNo", "4"}, {"Actions.A9.Protocol", "(none)"},
+          {"Actions.A11.Message", "night"}, {"Actions.A2.Duration", "5"}}},
     };
     int rule = 0;
     for (const Case &c : cases) {
@@ -245,6 +246,20 @@ TEST(EventRuleCgi, ModifyChecksOneBoundAgainstTheStoredOther)
               kSuccess);
     EXPECT_EQ(r.stored("Actions.A5.Protocol"), "SMTP");
     EXPECT_EQ(r.stored("Enabled"), "yes") << "an element's enable is not the rule's";
+}
+
+TEST(EventRuleCgi, ModifyAgainstAStoredWindowFarOutOfRange)
+{
+    Rules r({"--set", "Event.E1.Name=Door", "--set", "Event.E1.Starttime=-99999999:0", "--set",
+             "Event.E1.Duration=-99999999:0"});
+    ASSERT_TRUE(r.cam.ready()) << r.cam.error();
+    // The stored end lies far before any sent start, however many digits its text has.
+    EXPECT_EQ(r.post(R"({"act":"modify","rule_id":1,"name":"Door","start_time":"00:00"})"),
+              failure("The end_time must more than start_time."));
+    EXPECT_EQ(r.stored("Duration"), "-99999999:0");
+    EXPECT_EQ(r.post(R"({"act":"modify","rule_id":1,"name":"Door","end_time":"10:00"})"), kSuccess);
+    EXPECT_EQ(r.stored("Starttime"), "-99999999:0");
+    EXPECT_EQ(r.stored("Duration"), "10009:0") << "from the stored start, held to 9999 hours before midnight";
 }
 
 TEST(EventRuleCgi, ListsStoredValuesAsValidJson)
