@@ -8,6 +8,7 @@
 #include "settings/dynamic_params.h"
 #include "settings/param_queue.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -119,14 +120,20 @@ std::string hm(int seconds)
     return std::to_string(seconds / 3600) + ":" + std::to_string(seconds % 3600 / 60);
 }
 
+// Stored hours and minutes held to four digits either way, so sums and differences stay in an int.
+long stored_field(std::string_view text)
+{
+    return std::clamp(json_stored_number(text), -9999L, 9999L);
+}
+
 // "h:m" as stored, in seconds, when it splits at ":" into two fields; else fallback.
 int stored_hm(const std::string &text, int fallback)
 {
     size_t colon = text.find(':');
     if (colon == std::string::npos || text.find(':', colon + 1) != std::string::npos)
         return fallback;
-    return static_cast<int>(std::min<long>(json_stored_number(std::string_view(text).substr(0, colon)), 9999) * 3600 +
-                            std::min<long>(json_stored_number(std::string_view(text).substr(colon + 1)), 9999) * 60);
+    return static_cast<int>(stored_field(std::string_view(text).substr(0, colon)) * 3600 +
+                            stored_field(std::string_view(text).substr(colon + 1)) * 60);
 }
 
 bool name_used(const std::string &name, int except)

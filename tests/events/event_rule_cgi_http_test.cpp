@@ -182,7 +182,7 @@ TEST(EventRuleCgi, TriggersWindowsAndElementsAsStored)
         std::vector<std::pair<const char *, const char *>> keys;
     } cases[] = {
         {[](ordered &b) { b["trigger_mode"] = 1; b["periodic"] = 2; },
-         {{"Type", "S"}, {"SWInput", ""}, {"ScheduleInterval", "120"}}},
+         {{"Type", "S"}, {"SWInput", ""}, {"ScheduleInterval", "120"}, {"Actions.A11.Message", "(none)"}}},
         {[](ordered &b) { b["trigger_mode"] = 5; }, {{"Type", "T"}, {"FaceDetection", "FD"}, {"SWInput", ""}}},
         {[](ordered &b) { b["trigger_mode"] = 6; }, {{"TamperingInput", "Tamp"}, {"HWInputs", "x"}}},
         {[](ordered &b) { b["schedule"]["start_time"] = "08:00"; b["schedule"]["end_time"] = "08:00"; },
@@ -197,7 +197,8 @@ TEST(EventRuleCgi, TriggersWindowsAndElementsAsStored)
          },
          {{"Actions.A3.Protocol", ""}, {"Actions.A3.Duration", "5"}, {"Actions.A4.Protocol", ""},
           {"Actions.A4.Server", ""}, {"Actions.A4.RecorderNo", "3"}, {"Actions.A7.Protocol", "FTP"},
-          {"Actions.A7.Server", "F1"}, {"Actions.A7.RecorderNo", "4"}, {"Actions.A9.Protocol", "(none)"}}},
+          {"Actions.A7.Server", "F1"}, {"Actions.A7.RecorderNo", "4"}, {"Actions.A9.Protocol", "(none)"},
+          {"Actions.A11.Message", "night"}, {"Actions.A2.Duration", "5"}}},
     };
     int rule = 0;
     for (const Case &c : cases) {
@@ -247,6 +248,20 @@ TEST(EventRuleCgi, ModifyChecksOneBoundAgainstTheStoredOther)
     EXPECT_EQ(r.stored("Enabled"), "yes") << "an element's enable is not the rule's";
 }
 
+TEST(EventRuleCgi, ModifyAgainstAStoredWindowFarOutOfRange)
+{
+    Rules r({"--set", "Event.E1.Name=Door", "--set", "Event.E1.Starttime=-99999999:0", "--set",
+             "Event.E1.Duration=-99999999:0"});
+    ASSERT_TRUE(r.cam.ready()) << r.cam.error();
+    // The stored end lies far before any sent start, however many digits its text has.
+    EXPECT_EQ(r.post(R"({"act":"modify","rule_id":1,"name":"Door","start_time":"00:00"})"),
+              failure("The end_time must more than start_time."));
+    EXPECT_EQ(r.stored("Duration"), "-99999999:0");
+    EXPECT_EQ(r.post(R"({"act":"modify","rule_id":1,"name":"Door","end_time":"10:00"})"), kSuccess);
+    EXPECT_EQ(r.stored("Starttime"), "-99999999:0");
+    EXPECT_EQ(r.stored("Duration"), "10009:0") << "from the stored start, held to 9999 hours before midnight";
+}
+
 TEST(EventRuleCgi, ListsStoredValuesAsValidJson)
 {
     Rules r({"--set", "Event.E1.Name=a\"b\\c\x01\xff", "--set", "Event.E1.Type=s", "--set", "Event.E1.SWInput=M0",
@@ -291,6 +306,18 @@ TEST(EventRuleCgi, BodiesAndActsThatAreNoChange)
     ordered big = add_body();
     big["pad"] = std::string(5000, 'x');
     EXPECT_EQ(r.post(big), "<status 413>");
+    // 4,095 bytes is the largest body taken.
+    ordered limit = add_body();
+    limit["pad"] = "";
+    limit["pad"] = std::string(4095 - limit.dump().size(), 'x');
+    ASSERT_EQ(limit.dump().size(), 4095u);
+    limit["pad"] = limit["pad"].get<std::string>() + "x";
+    EXPECT_EQ(r.post(limit), "<status 413>");
+    EXPECT_EQ(r.list(), kEmptyList);
+    limit["pad"] = std::string(limit["pad"].get<std::string>().size() - 1, 'x');
+    EXPECT_EQ(r.post(limit), kSuccess);
+    EXPECT_EQ(json::parse(r.list()).size(), 1u);
+    EXPECT_EQ(r.post(R"({"act":"delete","rule_id":1})"), kSuccess);
     // A body shorter than its stated length is never applied.
     std::string body = add_body().dump();
     std::string request = "POST " + r.cam.admin().signed_path(kPath) + " HTTP/1.1\r\nHost: camera\r\n" +
@@ -303,6 +330,54 @@ TEST(EventRuleCgi, BodiesAndActsThatAreNoChange)
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->status, 400);
     EXPECT_EQ(r.list(), kEmptyList);
+}
+
+TEST(EventRuleCgi, AddNeedsAFreeRuleAndModifyChecksAsAdd)
+{
+    Rules r;
+    ASSERT_TRUE(r.cam.ready()) << r.cam.error();
+    for (const char *name : {"Door", "Window", "Gate"}) {
+        ordered body = add_body();
+        body["name"] = name;
+        ASSERT_EQ(r.post(body), kSuccess) << name;
+    }
+    ordered fourth = add_body();
+    fourth["name"] = "Yard";
+    EXPECT_EQ(r.post(fourth), failure("Only 4 Event can set.")) << "MaxEvent 4 holds rules 1 to 3";
+
+    const std::string before = r.list();
+    struct Case {
+        const char *body;
+        const char *message;
+    } cases[] = {
+        {R"({"act":"modify","rule_id":2})", "Event Name should be filled."},
+        {R"({"act":"modify","rule_id":"2","name":"Window"})", "The event rule has not existed."},
+        {R"({"act":"modify","rule_id":4,"name":"Window"})", "The event rule has not existed."},
+        {R"({"act":"modify","rule_id":2,"name":"DOOR"})", "Event Name has been used before."},
+        {R"({"act":"modify","rule_id":2,"name":"Win/dow"})",
+         "The Name must be English or Number or following characters : ~!@#$^()_-+={}[].."},
+        {R"({"act":"modify","rule_id":2,"name":"Window","enable":2,"priority":9})", "Error enable."},
+        {R"({"act":"modify","rule_id":2,"name":"Window","priority":3,"trigger_mode":9})", "Error priority."},
+        {R"({"act":"modify","rule_id":2,"name":"Window","cooldown_time":-1})", "Cooldown_time missing."},
+        {R"({"act":"modify","rule_id":2,"name":"Window","trigger_mode":7,"week":"1"})", "Error trigger_mode."},
+        {R"({"act":"modify","rule_id":2,"name":"Window","end_time":"8:00"})", "Error end_time."},
+        {R"({"act":"modify","rule_id":2,"name":"Window","do_action":[{"enable":1000}]})",
+         "Do_action enable missing."},
+        {R"({"act":"modifymodify","rule_id":2,"name":"Window"})", "Act:modifymodify error."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(r.post(c.body), failure(c.message));
+    }
+    EXPECT_EQ(r.list(), before) << "a refused modify changes nothing";
+
+    // A freed rule is the one the next add takes.
+    EXPECT_EQ(r.post(R"({"act":"delete","rule_id":2})"), kSuccess);
+    EXPECT_EQ(r.post(fourth), kSuccess);
+    json l = json::parse(r.list());
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[1]["rule_id"], 2);
+    EXPECT_EQ(l[1]["name"], "Yard");
 }
 
 TEST(EventRuleCgi, ViewersAndUnsignedRequestsAreRefused)
