@@ -32,6 +32,14 @@ TEST(VideoClipCgi, WithoutFieldsTheWholeFormWithTheResultInsideConfig)
                   servers + "</videoclip></config></root>");
     EXPECT_EQ(cam.stored("Recorder.R1.Name"), "") << "a read creates nothing";
 
+    KiropCamera plain({"--set", "Properties.FaceDetection.Detection=no"});
+    ASSERT_TRUE(plain.ready()) << plain.error();
+    XmlCgiReply without;
+    fetch_xml(plain, kCgi, "", without);
+    EXPECT_EQ(without.child_names("config/videoclip/triggerBy"), "byMotion bySound byPeriodic bySystemBoot byIn1 byTampering")
+        << "neither face nor cross-line detection: " << without.raw;
+    EXPECT_EQ(without.raw.find("<byTampering>0</byTampering></triggerBy><videoClipTo>"), without.raw.find("<byTampering>"));
+
     XmlCgiReply r;
     fetch_xml(cam, kCgi, "?byMotion=1", r);
     EXPECT_EQ(r.at("config/result/code"), "ok") << r.raw;
