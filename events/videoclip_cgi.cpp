@@ -10,6 +10,8 @@
 #include "platform/nvram.h"
 #include "settings/param_queue.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -108,7 +110,8 @@ Outcome perform(const Request &r)
         std::optional<long> p = whole_number(r.profile);
         if (!p || other_video_medium_uses(*p, medium))
             return refuse();
-        profile = *p;
+        // Beyond int stays beyond every profile rather than wrapping onto one.
+        profile = std::min<long>(*p, INT_MAX);
     } else if (o.rule >= 0 && medium > 0) {
         profile = num(nvram_safe_get("Recorder.R%d.ProfileNo", medium));
         format = nvram_safe_get("Recorder.R%d.Type", medium);

@@ -6,6 +6,7 @@
 #include "kirop/whole_numbers.h"
 
 #include <algorithm>
+#include <climits>
 #include <initializer_list>
 #include <iterator>
 #include <optional>
@@ -52,7 +53,8 @@ RuleFields sent_rule_fields(const Request &r, const char *name, int rule, const 
     f.enable = r.enable;
     f.schedule = schedule;
     std::copy(std::begin(r.items), std::end(r.items), f.items);
-    f.item_count = r.item_size ? static_cast<int>(whole_number(r.item_size).value_or(0)) : 0;
+    // A count beyond int stays beyond the handler's range rather than wrapping into it.
+    f.item_count = r.item_size ? static_cast<int>(std::min<long>(whole_number(r.item_size).value_or(0), INT_MAX)) : 0;
     std::copy(std::begin(r.triggers), std::end(r.triggers), f.triggers);
     f.recorder_no = recorder;
     f.to_ftp = r.to_ftp;

@@ -51,6 +51,8 @@ TEST(DoCgi, ATriggerCreatesTheRuleWithTheOutputOn)
     EXPECT_EQ(r.at("config/digitalOutput/toOut1/triggerBy/byMotion"), "1") << "read back from the store";
     EXPECT_EQ(r.at("config/digitalOutput/toOut1/triggerBy/byNetworkLost"), "1");
     EXPECT_TRUE(cam.logged("messages.log", "/tmp/event eventReset", from));
+    EXPECT_EQ(setup_list(cam, "event"), "0;0;0;10;0;60;Event_DO;7f;1;000000000000;1;5;00;ffffffff,null,null,null")
+        << "the same rule through the event-setup list";
 
     fetch_xml(cam, kCgi, "?toOut1=1&out1ByMotion=0", r);
     EXPECT_EQ(r.at("result/code"), "ok") << r.raw;

@@ -90,6 +90,30 @@ TEST(SnapshotCgi, ARuleWithItsServerIsStoredAndReadBack)
     fetch_xml(cam, kCgi, "?continuous=0", r);
     EXPECT_EQ(r.at("result/code"), "ok") << r.raw;
     EXPECT_EQ(cam.stored("Event.E0.SContinuous"), "0") << "the switch is kept although nothing else changed";
+
+    // The same entries through the event-setup lists.
+    EXPECT_EQ(setup_list(cam, "event"), "0;1;0;10;0;60;Event_Snapshot;02;1;080000180000;0;5;10;fff0ffff,null,null,null");
+    std::string profile = std::to_string(std::stoi(cam.stored("Recorder.R1.ProfileNo")) - 1);
+    EXPECT_EQ(setup_list(cam, "media"), "0;0;Snapshot_Media;" + profile + ";1;1;0;;,null,null,null,null");
+    std::string servers = setup_list(cam, "server");
+    ASSERT_EQ(servers.rfind("null,null,null,", 0), 0u) << servers;
+    EXPECT_EQ(plain_fields(servers.substr(15), {4, 5}), "3;1;Event_Ftp;*;*;ftp.example;21;;;;0;;;");
+}
+
+TEST(SnapshotCgi, AValueTheSchemaRefusesKeepsTheContinuousSwitch)
+{
+    KiropCamera cam;
+    ASSERT_TRUE(cam.ready()) << cam.error();
+    XmlCgiReply r;
+    fetch_xml(cam, kCgi, "?enable=1&continuous=1&schedule=0", r);
+    ASSERT_EQ(cam.stored("Event.E0.SContinuous"), "1") << r.raw;
+    // The SMTP handler takes a server name that the store's host name rule refuses.
+    fetch_xml(cam, kCgi, "?enable=0&continuous=0&smtpEnable1=1&smtpServer1=-mail", r);
+    EXPECT_EQ(r.at("result/code"), "invalidParameter") << r.raw;
+    EXPECT_EQ(cam.stored("Event.E0.SContinuous"), "1") << "the direct write waits for the apply";
+    EXPECT_EQ(cam.stored("Event.E0.Enabled"), "yes");
+    EXPECT_EQ(cam.stored("SMTP.Enabled"), "no");
+    EXPECT_EQ(cam.stored("SMTP.MailServer1"), "");
 }
 
 TEST(SnapshotCgi, RefusalsStoreNothingAndEchoWhatTheFormEchoes)
@@ -100,6 +124,7 @@ TEST(SnapshotCgi, RefusalsStoreNothingAndEchoWhatTheFormEchoes)
         "?schedule=1&continuous=1&enable=1",
         "?continuous=2&enable=1",
         "?itemSize=x&enable=1",
+        "?itemSize=4294967296&enable=1",
         "?itemSize=3&item01=1,8,0,1,18,0&enable=1",
         "?enable=1&smtpEnable1=1&smtpServer1=bad$name&smtpEncrypt=2",
         "?enable=1&ftpEnable1=1&ftpPort1=0",

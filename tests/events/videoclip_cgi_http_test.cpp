@@ -32,6 +32,14 @@ TEST(VideoClipCgi, WithoutFieldsTheWholeFormWithTheResultInsideConfig)
                   servers + "</videoclip></config></root>");
     EXPECT_EQ(cam.stored("Recorder.R1.Name"), "") << "a read creates nothing";
 
+    KiropCamera plain({"--set", "Properties.FaceDetection.Detection=no"});
+    ASSERT_TRUE(plain.ready()) << plain.error();
+    XmlCgiReply without;
+    fetch_xml(plain, kCgi, "", without);
+    EXPECT_EQ(without.child_names("config/videoclip/triggerBy"), "byMotion bySound byPeriodic bySystemBoot byIn1 byTampering")
+        << "neither face nor cross-line detection: " << without.raw;
+    EXPECT_EQ(without.raw.find("<byTampering>0</byTampering></triggerBy><videoClipTo>"), without.raw.find("<byTampering>"));
+
     XmlCgiReply r;
     fetch_xml(cam, kCgi, "?byMotion=1", r);
     EXPECT_EQ(r.at("config/result/code"), "ok") << r.raw;
@@ -69,6 +77,11 @@ TEST(VideoClipCgi, TheClipLengthIsPreAndPostTrigger)
     EXPECT_EQ(r.at("config/videoclip/videoClipTo/toSmtp"), "1");
     EXPECT_EQ(r.at("config/videoclip/schedule/profileName"), "Event_VideoClip");
 
+    // The same entries through the event-setup lists.
+    EXPECT_EQ(setup_list(cam, "event"), "0;1;0;10;0;60;Event_VideoClip;7f;1;000000000000;0;5;20;ff0fffff,null,null,null");
+    std::string profile = std::to_string(std::stoi(cam.stored("Recorder.R1.ProfileNo")) - 1);
+    EXPECT_EQ(setup_list(cam, "media"), "0;1;VideoClip_Media;" + profile + ";5;15;;3072;,null,null,null,null");
+
     fetch_xml(cam, kCgi, "?maxrecord=3&prerecord=5", r);
     EXPECT_EQ(r.at("config/result/code"), "invalidParameter") << "a post-trigger of -2: " << r.raw;
     EXPECT_EQ(cam.stored("Recorder.R1.PreTriggerSize"), "5");
@@ -97,6 +110,8 @@ TEST(VideoClipCgi, SwitchesAndProfilesRefusedOrTaken)
     } cases[] = {
         {"?profileID=" + video_profile, "invalidParameter"},
         {"?profileID=x", "invalidParameter"},
+        {"?profileID=" + std::to_string(4294967296L + std::stol(video_profile)), "invalidParameter"},
+        {"?itemSize=4294967296&byMotion=1", "invalidParameter"},
         {"?fileFormat=2", "invalidParameter"},
         {"?continuous=0&schedule=0&byMotion=1", "invalidParameter"},
         {"?continuous=1&schedule=1&byMotion=1", "invalidParameter"},
@@ -140,6 +155,24 @@ TEST(VideoClipCgi, AMailServerAloneIsNamedAndAnsweredOk)
     EXPECT_EQ(r.at("config/videoclip/mail/smtpServer1"), "mail.example");
     EXPECT_EQ(r.raw.find("s3cretPW"), std::string::npos);
     EXPECT_EQ(cam.stored("Event.E0.Name"), "(none)");
+    std::string servers = setup_list(cam, "server");
+    ASSERT_EQ(servers.rfind("null,null,", 0), 0u) << servers;
+    EXPECT_EQ(plain_fields(servers.substr(10), {4, 5, 8, 9}), "2;0;Event_Smtp;*;*;mail.example;25;*;*;;;;;0,null")
+        << "the named server through the event-setup list";
+}
+
+TEST(VideoClipCgi, AValueTheSchemaRefusesStoresNothing)
+{
+    KiropCamera cam;
+    ASSERT_TRUE(cam.ready()) << cam.error();
+    XmlCgiReply r;
+    // The SMTP handler takes a server name that the store's host name rule refuses.
+    fetch_xml(cam, kCgi, "?byMotion=1&prerecord=5&smtpEnable1=1&smtpServer1=-mail", r);
+    EXPECT_EQ(r.at("config/result/code"), "invalidParameter") << r.raw;
+    EXPECT_EQ(cam.stored("Event.E0.Name"), "(none)");
+    EXPECT_EQ(cam.stored("Recorder.R1.Name"), "");
+    EXPECT_EQ(cam.stored("SMTP.Enabled"), "no");
+    EXPECT_EQ(cam.stored("SMTP.Name"), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -50,4 +51,29 @@ inline void fetch_xml(KiropCamera &cam, const std::string &cgi, const std::strin
     ASSERT_EQ(r.raw.rfind(kXmlDeclaration, 0), 0u) << r.raw;
     r.doc = XmlDocument::parse(r.raw);
     ASSERT_TRUE(r.doc) << r.raw;
+}
+
+// One line of config/eventsetup.cgi's lists ("server", "media", "event"), without its name and end.
+inline std::string setup_list(KiropCamera &cam, const std::string &type)
+{
+    std::string body = cam.body("/config/eventsetup.cgi?action=get&type=" + type);
+    size_t from = body.find('='), to = body.find("\r\n");
+    return from == std::string::npos || to == std::string::npos ? body : body.substr(from + 1, to - from - 1);
+}
+
+// The ";"-separated fields of a listed record, enciphered fields left out ("*").
+inline std::string plain_fields(const std::string &record, std::initializer_list<int> enciphered)
+{
+    std::string out;
+    size_t from = 0;
+    for (int field = 1; from <= record.size(); ++field) {
+        size_t to = record.find(';', from);
+        std::string value = record.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        for (int e : enciphered)
+            if (e == field)
+                value = "*";
+        out += (field > 1 ? ";" : "") + value;
+        from = to == std::string::npos ? record.size() + 1 : to + 1;
+    }
+    return out;
 }
