@@ -141,7 +141,9 @@ Problem add_name_problem(const char *name, int n)
 // The name into the queue; one the queue cannot hold is refused rather than dropped.
 Problem queue_name(int n, const char *name)
 {
-    return queue(n, "Name", std::string(name)) ? std::nullopt : Problem(kMsgNameCharset);
+    if (queue(n, "Name", std::string(name)))
+        return std::nullopt;
+    return length_message("Name", 1, static_cast<int>(kParamQueueValueSize - 1));
 }
 
 // The checks every modify starts with: the slot named by media_id, holding an enabled medium of t.

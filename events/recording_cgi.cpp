@@ -172,7 +172,9 @@ private:
         for (int n = 1; n <= std::max(2, max_continuous_recording()); ++n)
             if (n != slot_ && strcasecmp(stored(n, "Name").c_str(), f.name) == 0)
                 return kMsgNameUsed;
-        return refused_if(!queue("Name", f.name), kMsgNameCharset);
+        // A name the queue cannot hold is refused rather than dropped.
+        int most = static_cast<int>(kParamQueueValueSize - 1);
+        return refused_if(!queue("Name", f.name), length_message("Name", 1, most));
     }
 
     Check priority(const Fields &f)

@@ -185,7 +185,8 @@ TEST(MediaCgi, NamesUpToWhatTheStoreHoldsAreListedWholeAndALongerOneIsRefused)
     KiropCamera cam;
     ASSERT_TRUE(cam.ready()) << cam.error();
     const std::string too_long(1024, 'n');
-    EXPECT_EQ(media(cam, "act=add&type=2&name=" + too_long), failure(kNameCharset));
+    const std::string too_long_message = "The length of the Name must be between(include) 1 and 1023.";
+    EXPECT_EQ(media(cam, "act=add&type=2&name=" + too_long), failure(too_long_message));
     EXPECT_EQ(cam.stored("Recorder.R1.Enable"), "no");
     for (char last : std::string("abcde"))
         ASSERT_EQ(media(cam, "act=add&type=2&name=" + std::string(1022, 'n') + last), kSuccess);
@@ -194,7 +195,7 @@ TEST(MediaCgi, NamesUpToWhatTheStoreHoldsAreListedWholeAndALongerOneIsRefused)
     nlohmann::json list = nlohmann::json::parse(body);
     ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list[4]["name"], std::string(1022, 'n') + "e");
-    EXPECT_EQ(media(cam, "act=modify&type=2&media_id=1&name=" + too_long), failure(kNameCharset));
+    EXPECT_EQ(media(cam, "act=modify&type=2&media_id=1&name=" + too_long), failure(too_long_message));
     EXPECT_EQ(cam.stored("Recorder.R1.Name"), std::string(1022, 'n') + "a");
 }
 

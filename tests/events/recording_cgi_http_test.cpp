@@ -155,6 +155,7 @@ TEST(RecordingCgi, AddChecksInOrderAndStoreNothingWhenRefused)
         {{{"name", ""}}, "Record Name should be filled."},
         {{{"name", "a b"}, {"priority", drop}},
          "The Name must be English or Number or following characters : ~!@#$^()_-+={}[].."},
+        {{{"name", std::string(1024, 'n')}}, "The length of the Name must be between(include) 1 and 1023."},
         {{{"priority", drop}, {"profile_id", drop}}, "Priority missing."},
         {{{"priority", "3"}}, "Error priority."},
         {{{"profile_id", drop}, {"week", drop}}, "profile_id missing."},
