@@ -182,6 +182,25 @@ TEST(ServerCgi, AddChecksAnswerTheFirstFailureInOrder)
     EXPECT_EQ(cam.stored("Storage.S1.Address"), "");
 }
 
+// The parameter queue holds no value of 1,024 characters or more: such a value is refused like
+// one the settings refuse, and nothing else of its change is stored.
+TEST(ServerCgi, AValueTooLongToQueueRefusesTheWholeChange)
+{
+    KiropCamera cam;
+    ASSERT_TRUE(cam.ready()) << cam.error();
+    const std::string long_name(1100, 'a');
+    EXPECT_EQ(server(cam, "act=add&type=3&name=" + long_name + "&keep_space=2&cyclic=1"),
+              failure("Error setting 'Storage.S0.Name' to '" + long_name + "'."));
+    EXPECT_EQ(server(cam, "act=list"), kEmptyList);
+    EXPECT_EQ(cam.stored("Storage.S0.RecordRecycle"), "no") << "the fields after the name";
+
+    ASSERT_EQ(server(cam, "act=add&type=3&name=card&keep_space=2&cyclic=1"), kSuccess);
+    EXPECT_EQ(server(cam, "act=modify&type=3&server_id=1&name=" + long_name + "&keep_space=9"),
+              failure("Error setting 'Storage.S0.Name' to '" + long_name + "'."));
+    EXPECT_EQ(cam.stored("Storage.S0.Name"), "card");
+    EXPECT_EQ(cam.stored("Storage.S0.RecordMaxFreeSpace"), "2");
+}
+
 TEST(ServerCgi, KindsAreLimitedAndModifiesCheckTheirServer)
 {
     KiropCamera cam(five_ftp());
