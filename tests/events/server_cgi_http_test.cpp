@@ -4,6 +4,7 @@
 #include "tests/kirop/kirop_camera.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -339,10 +340,23 @@ TEST(ServerCgi, DeletesClearTheRulesAndRecordingsThatPointedAtTheServer)
                               "--set", "EventServers.FTP.F1.Name=up", "--set", "Event.E0.Name=rule",
                               "--set", "Event.E0.Actions.A9.Protocol=RECORD", "--set", "Event.E0.Actions.A9.RecorderNo=2",
                               "--set", "Event.E0.Actions.A7.Protocol=FTP", "--set", "Event.E0.Actions.A7.Server=F1",
+                              "--set", "Event.E1.Name=listed", "--set", "Event.E1.Actions.A7.Protocol=FTP",
+                              "--set", "Event.E1.Actions.A7.Server=F1",
                               "--set", "Event.E0.Actions.A5.Protocol=SMTP", "--set", "Event.E0.Actions.A5.Attached=no",
                               "--set", "ContinuousRecording.C1.RecordPath=/mnt/sd/BK3110-3C4D5E",
                               "--set", "ContinuousRecording.C2.RecordPath=/mnt/smb/BK3110-3C4D5E"}));
     ASSERT_TRUE(cam.ready()) << cam.error();
+    // Rule 1's media elements as event_rule.cgi lists them: server_id to enable.
+    auto rule_servers = [&cam] {
+        std::map<int, int> out;
+        nlohmann::json rules = parsed(cam.body("/cgi/admin/event_rule.cgi?act=list"));
+        for (const nlohmann::json &rule : rules)
+            if (rule.value("name", "") == "listed")
+                for (const nlohmann::json &e : rule["media_action"])
+                    out[e["server_id"].get<int>()] = e["enable"].get<int>();
+        return out;
+    };
+    EXPECT_EQ(rule_servers()[5], 1) << "the rule sends to F1";
     size_t from = cam.mark("messages.log");
     EXPECT_EQ(server(cam, "act=delete&server_id=1"), kSuccess);
     EXPECT_TRUE(cam.logged("messages.log", "/tmp/event eventReset", from));
@@ -355,6 +369,7 @@ TEST(ServerCgi, DeletesClearTheRulesAndRecordingsThatPointedAtTheServer)
     EXPECT_EQ(cam.stored("EventServers.FTP.F1.Name"), "(none)");
     EXPECT_EQ(cam.stored("Event.E0.Actions.A7.Protocol"), "");
     EXPECT_EQ(cam.stored("Event.E0.Actions.A7.Server"), "");
+    EXPECT_EQ(rule_servers().count(5), 0u) << "nor does event_rule.cgi list it";
 
     EXPECT_EQ(server(cam, "act=delete&server_id=3"), kSuccess);
     EXPECT_EQ(cam.stored("Event.E0.Actions.A5.Protocol"), "");
