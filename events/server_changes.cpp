@@ -7,6 +7,7 @@
 #include "kirop/cgi_pattern.h"
 #include "platform/nvram.h"
 #include "settings/param_queue.h"
+#include "settings/set_buffers.h"
 #include "storage/media_paths.h"
 
 #include <cstring>
@@ -94,9 +95,13 @@ std::string deciphered(const char *session_key, const char *cipher)
     return out;
 }
 
-void queue_value(const Target &t, const char *key, const std::string &value)
+// A value the queue cannot hold is refused as the settings refuse one, so no part of the change is lost.
+Refusal queue_value(const Target &t, const char *key, const std::string &value)
 {
-    g_S_AddStrParam((t.base + key).c_str(), value.c_str());
+    std::string full = t.base + key;
+    if (g_S_AddStrParam(full.c_str(), value.c_str()))
+        return std::nullopt;
+    return "Error setting '" + full + "' to '" + shown_value(full.c_str(), value.c_str()) + "'.";
 }
 
 std::string recipients(std::string v)
@@ -154,16 +159,16 @@ Refusal run_fields(std::span<const FieldRule> rules, const Target &t)
             break;
         case Store::as_sent:
         case Store::password:
-            queue_value(t, r.key, value);
+            refusal = queue_value(t, r.key, value);
             break;
         case Store::yes_no:
-            queue_value(t, r.key, request_number(sent) == 1 ? "yes" : "no");
+            refusal = queue_value(t, r.key, request_number(sent) == 1 ? "yes" : "no");
             break;
         case Store::recipients:
-            queue_value(t, r.key, recipients(value));
+            refusal = queue_value(t, r.key, recipients(value));
             break;
         case Store::megabytes:
-            queue_value(t, "RecordMaxFreeSpace", value);
+            refusal = queue_value(t, "RecordMaxFreeSpace", value);
             queue_value(t, "KeepSpaceSize", "MB");
             break;
         case Store::location:
@@ -173,6 +178,8 @@ Refusal run_fields(std::span<const FieldRule> rules, const Target &t)
             break;
         }
         std::memset(value.data(), 0, value.size());
+        if (refusal)
+            return refusal;
     }
     return std::nullopt;
 }

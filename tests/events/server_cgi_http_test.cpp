@@ -4,6 +4,7 @@
 #include "tests/kirop/kirop_camera.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -182,6 +183,25 @@ TEST(ServerCgi, AddChecksAnswerTheFirstFailureInOrder)
     EXPECT_EQ(cam.stored("Storage.S1.Address"), "");
 }
 
+// The parameter queue holds no value of 1,024 characters or more: such a value is refused like
+// one the settings refuse, and nothing else of its change is stored.
+TEST(ServerCgi, AValueTooLongToQueueRefusesTheWholeChange)
+{
+    KiropCamera cam;
+    ASSERT_TRUE(cam.ready()) << cam.error();
+    const std::string long_name(1100, 'a');
+    EXPECT_EQ(server(cam, "act=add&type=3&name=" + long_name + "&keep_space=2&cyclic=1"),
+              failure("Error setting 'Storage.S0.Name' to '" + long_name + "'."));
+    EXPECT_EQ(server(cam, "act=list"), kEmptyList);
+    EXPECT_EQ(cam.stored("Storage.S0.RecordRecycle"), "no") << "the fields after the name";
+
+    ASSERT_EQ(server(cam, "act=add&type=3&name=card&keep_space=2&cyclic=1"), kSuccess);
+    EXPECT_EQ(server(cam, "act=modify&type=3&server_id=1&name=" + long_name + "&keep_space=9"),
+              failure("Error setting 'Storage.S0.Name' to '" + long_name + "'."));
+    EXPECT_EQ(cam.stored("Storage.S0.Name"), "card");
+    EXPECT_EQ(cam.stored("Storage.S0.RecordMaxFreeSpace"), "2");
+}
+
 TEST(ServerCgi, KindsAreLimitedAndModifiesCheckTheirServer)
 {
     KiropCamera cam(five_ftp());
@@ -232,6 +252,71 @@ TEST(ServerCgi, KindsAreLimitedAndModifiesCheckTheirServer)
     EXPECT_EQ(cam.stored("Storage.S0.RecordRecycle"), "no");
 }
 
+TEST(ServerCgi, TheShareIsModifiedUnderItsOwnLabelsAndFtpIdsFollowTheirSlots)
+{
+    KiropCamera cam(five_ftp({"--set", "EventServers.FTP.F2.Name=third"}));
+    ASSERT_TRUE(cam.ready()) << cam.error();
+    KiropClient &a = cam.admin();
+    nlohmann::json list = parsed(server(cam, "act=list"));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["server_id"], 6);
+    EXPECT_EQ(server(cam, "act=modify&type=1&server_id=4&name=x"), failure("The server has not existed."));
+
+    ASSERT_EQ(server(cam, "act=add&type=2&name=nas&keep_space=1&cyclic=0&networkstorage_user=nu&networkstorage_password=" +
+                              a.encipher("np") + "&networkstorage_location=" + query_escape("\\\\host1\\share1\\rec\\day")),
+              kSuccess);
+    EXPECT_EQ(cam.stored("Storage.S1.Folder"), "rec/day") << "a folder of two levels";
+
+    const std::string printable = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+    struct Case {
+        std::string query, message;
+    } refused[] = {
+        {"", "Sever ID Error."},
+        {"&server_id=1", "Sever ID Error."},
+        {"&server_id=2&networkstorage_location=" + query_escape("\\\\host2\\share2"),
+         "The length of the networkstorage_folder must be between(include) 1 and 30."},
+        {"&server_id=2&networkstorage_location=" + query_escape("\\\\ho st\\share2\\a"),
+         "The networkstorage_location must be English or Number or following characters : -_.."},
+        {"&server_id=2&networkstorage_user=a%20b", "The networkstorage_user must be English or Number or following characters : " + printable + "."},
+        {"&server_id=2&networkstorage_password=nothex", "The length of the networkstorage_password must be between(include) 1 and 30."},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(server(cam, "act=modify&type=2&keep_space=9" + c.query), failure(c.message));
+    }
+    EXPECT_EQ(cam.stored("Storage.S1.RecordMaxFreeSpace"), "1") << "nothing of a refused modify";
+
+    EXPECT_EQ(server(cam, "act=modify&type=2&server_id=2&keep_space=3&cyclic=1&networkstorage_user=nv&networkstorage_password=" +
+                              a.encipher("nq") + "&networkstorage_location=" + query_escape("\\\\host2\\share2\\a\\b")),
+              kSuccess);
+    EXPECT_EQ(cam.stored("Storage.S1.Path"), "share2");
+    EXPECT_EQ(cam.stored("Storage.S1.Folder"), "a/b");
+    EXPECT_EQ(cam.stored("Storage.S1.KeepSpaceSize"), "MB");
+    list = parsed(server(cam, "act=list"));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["networkstorage_location"], "host2");
+    EXPECT_EQ(list[0]["networkstorage_user"], "nv");
+    EXPECT_EQ(list[0]["keep_space"], 3);
+    EXPECT_EQ(list[0]["cyclic"], 1);
+    EXPECT_EQ(a.decipher(list[0]["networkstorage_password"]), "nq");
+}
+
+// Names have no length bound of their own: the list is sent whole however long it grows.
+TEST(ServerCgi, AListLongerThanFourKilobytesIsSentWhole)
+{
+    const std::string name(900, 'n');
+    std::vector<std::string> extra;
+    for (int k = 0; k < 5; ++k)
+        extra.insert(extra.end(), {"--set", "EventServers.FTP.F" + std::to_string(k) + ".Name=" + name + std::to_string(k)});
+    KiropCamera cam(five_ftp(extra));
+    ASSERT_TRUE(cam.ready()) << cam.error();
+    std::string text = server(cam, "act=list");
+    EXPECT_GT(text.size(), 4096u);
+    nlohmann::json list = parsed(text);
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[4]["name"], name + "4");
+}
+
 TEST(ServerCgi, ListShowsGigabytesAndStaysValidJsonWhateverIsStored)
 {
     KiropCamera cam({"--set", "Storage.S0.Name=q\"uo\\te\x01", "--set", "Storage.S0.KeepSpaceSize=gb", "--set",
@@ -255,10 +340,23 @@ TEST(ServerCgi, DeletesClearTheRulesAndRecordingsThatPointedAtTheServer)
                               "--set", "EventServers.FTP.F1.Name=up", "--set", "Event.E0.Name=rule",
                               "--set", "Event.E0.Actions.A9.Protocol=RECORD", "--set", "Event.E0.Actions.A9.RecorderNo=2",
                               "--set", "Event.E0.Actions.A7.Protocol=FTP", "--set", "Event.E0.Actions.A7.Server=F1",
+                              "--set", "Event.E1.Name=listed", "--set", "Event.E1.Actions.A7.Protocol=FTP",
+                              "--set", "Event.E1.Actions.A7.Server=F1",
                               "--set", "Event.E0.Actions.A5.Protocol=SMTP", "--set", "Event.E0.Actions.A5.Attached=no",
                               "--set", "ContinuousRecording.C1.RecordPath=/mnt/sd/BK3110-3C4D5E",
                               "--set", "ContinuousRecording.C2.RecordPath=/mnt/smb/BK3110-3C4D5E"}));
     ASSERT_TRUE(cam.ready()) << cam.error();
+    // Rule 1's media elements as event_rule.cgi lists them: server_id to enable.
+    auto rule_servers = [&cam] {
+        std::map<int, int> out;
+        nlohmann::json rules = parsed(cam.body("/cgi/admin/event_rule.cgi?act=list"));
+        for (const nlohmann::json &rule : rules)
+            if (rule.value("name", "") == "listed")
+                for (const nlohmann::json &e : rule["media_action"])
+                    out[e["server_id"].get<int>()] = e["enable"].get<int>();
+        return out;
+    };
+    EXPECT_EQ(rule_servers()[5], 1) << "the rule sends to F1";
     size_t from = cam.mark("messages.log");
     EXPECT_EQ(server(cam, "act=delete&server_id=1"), kSuccess);
     EXPECT_TRUE(cam.logged("messages.log", "/tmp/event eventReset", from));
@@ -271,6 +369,7 @@ TEST(ServerCgi, DeletesClearTheRulesAndRecordingsThatPointedAtTheServer)
     EXPECT_EQ(cam.stored("EventServers.FTP.F1.Name"), "(none)");
     EXPECT_EQ(cam.stored("Event.E0.Actions.A7.Protocol"), "");
     EXPECT_EQ(cam.stored("Event.E0.Actions.A7.Server"), "");
+    EXPECT_EQ(rule_servers().count(5), 0u) << "nor does event_rule.cgi list it";
 
     EXPECT_EQ(server(cam, "act=delete&server_id=3"), kSuccess);
     EXPECT_EQ(cam.stored("Event.E0.Actions.A5.Protocol"), "");
