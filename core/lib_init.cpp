@@ -4,6 +4,7 @@
 #include "core/firmware_receive.h"
 #include "core/login_sessions.h"
 #include "platform/syslog.h"
+#include "storage/recording_lists.h"
 #include "streams/camera_audio.h"
 #include "streams/detector_pushes.h"
 #include "streams/event_html_push.h"
@@ -70,6 +71,8 @@ extern "C" CAMCGI_EXPORT int cgi_lib_uninit(void)
     // File senders record failed sends in do_file_last_error until they end; one still
     // sending to a slow client after the wait finds the list gone, never freed memory.
     wait_file_senders_idle(30000);
+    // Recording lists are written by threads of their own, which use the platform until they end.
+    camcgi::wait_index_lists_idle(30000);
     // Session timers belong to the host's loop, which may not outlive the library.
     camcgi::delete_all_sessions();
     // Stream clients and producers live on the host's loop and in threads of their own.
