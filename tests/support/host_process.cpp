@@ -1,6 +1,8 @@
 #include "tests/support/host_process.h"
 #include "test_paths.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -123,8 +125,13 @@ void HostProcess::start(std::vector<std::string> extra_args, int timeout_ms)
 
 HostProcess::~HostProcess()
 {
-    if (pid_ > 0)
-        stop();
+    // A host that ends badly when asked to (a sanitizer's report at its exit, a crash, a hang)
+    // fails the test that ran it.
+    if (pid_ > 0) {
+        int status = stop();
+        if (status != 0)
+            ADD_FAILURE() << "camcgi-host ended with status " << status << " when stopped";
+    }
     if (reader_.joinable())
         reader_.join();
     if (out_fd_ >= 0)
