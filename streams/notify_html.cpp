@@ -33,7 +33,9 @@ constexpr int kLineSize = 2048;
 // "<html><head>\r\n<!--", 845 blanks, two tabs, 74 blanks, "-->\r\n</head>\r\n<body>\r\n\r\n".
 std::string page()
 {
-    std::string p = "<html><head>\r\n<!--";
+    std::string p;
+    p.reserve(kPageSize);
+    p += "<html><head>\r\n<!--";
     p.append(845, ' ');
     p.append(2, '\t');
     p.append(74, ' ');
