@@ -346,7 +346,7 @@ int update_rule(const char *text)
     const Fields &f = *r;
     int start = rule_start_index();
     std::optional<int> id = record_id(f[0], 0, max_event() - 1 - start);
-    if (!id)
+    if (!id || (f[9].size() == 12 && !setup_span_ok(f[9])))
         return 0;
     std::string base = "Event.E" + std::to_string(*id + start) + ".", a = base + "Actions.A";
     begin();
@@ -431,7 +431,7 @@ int update_recording(const char *text)
         return 0;
     const Fields &f = *r;
     std::optional<int> id = record_id(f[0], 0, 1);
-    if (!id || f[11].find('/') != std::string::npos)
+    if (!id || f[11].find('/') != std::string::npos || (f[7].size() == 12 && !setup_span_ok(f[7])))
         return 0;
     std::string base = "ContinuousRecording.C" + std::to_string(*id + 1) + ".";
     begin();
@@ -493,9 +493,23 @@ std::string setup_weekdays(std::string_view hex)
     return days;
 }
 
+bool setup_span_ok(std::string_view span)
+{
+    if (span.size() != 12 || span.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    for (size_t at : {0u, 6u}) {
+        int hours = (span[at] - '0') * 10 + (span[at + 1] - '0');
+        int minutes = (span[at + 2] - '0') * 10 + (span[at + 3] - '0');
+        int seconds = (span[at + 4] - '0') * 10 + (span[at + 5] - '0');
+        if (hours > 24 || minutes > 59 || seconds > 59 || (hours == 24 && (minutes || seconds)))
+            return false;
+    }
+    return true;
+}
+
 std::optional<SetupWindow> setup_rule_window(std::string_view span)
 {
-    if (span.size() != 12)
+    if (!setup_span_ok(span))
         return std::nullopt;
     auto two = [&](size_t at) { return std::atoi(std::string(span.substr(at, 2)).c_str()); };
     int start = two(0) * 60 + two(2), end = two(6) * 60 + two(8);
@@ -508,7 +522,7 @@ std::optional<SetupWindow> setup_rule_window(std::string_view span)
 
 std::optional<SetupStartStop> setup_recording_window(std::string_view span)
 {
-    if (span.size() != 12)
+    if (!setup_span_ok(span))
         return std::nullopt;
     std::string s(span);
     return SetupStartStop{s.substr(0, 2) + ":" + s.substr(2, 2), s.substr(6, 2) + ":" + s.substr(8, 2)};

@@ -19,6 +19,10 @@ namespace camcgi {
 // The store's seven-character weekday text of a hexadecimal mask field (bit d for day d).
 std::string setup_weekdays(std::string_view hex);
 
+// A twelve-character window "HHMMSSHHMMSS" of digits: hours 00 to 24 (24 only as "240000"),
+// minutes and seconds 00 to 59. A window of another length is no window (it is ignored); one of
+// twelve characters in another form is refused.
+bool setup_span_ok(std::string_view span);
 // A rule's twelve-digit window "HHMMSSHHMMSS" as the store's start and duration ("%d:%d").
 struct SetupWindow {
     std::string start, duration;

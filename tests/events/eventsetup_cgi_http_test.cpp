@@ -196,9 +196,12 @@ TEST(EventSetupCgi, RefusedChangesAnswerErrorAndStoreNothing)
         {"event", "4:1:0:0:0:0:Rule:7f:0:000000000000:0::80:0fffffff"},
         {"event", "x:1:0:0:0:0:Rule:7f:0:000000000000:0::80:0fffffff"},
         {"event", "1:1:0:0:0:0:Ru\x01le:7f:0:000000000000:0::80:0fffffff"},
+        {"event", "0:1:0:0:0:0:Rule:7f:0:-1-1-1-1-1-1:0::80:0fffffff"},
+        {"event", "0:1:0:0:0:0:Rule:7f:0:990000100000:0::80:0fffffff"},
         {"recording", "2:1:0:0:Rec:7f:0:000000240000:2:500:600:rec:1"},
         {"recording", "x:1:0:0:Rec:7f:0:000000240000:2:500:600:rec:1"},
         {"recording", "1:1:0:0:Rec:7f:0:000000240000:2:500:600:../rec:1"},
+        {"recording", "0:1:0:0:Rec:7f:0:0800ab240000:2:500:600:rec:1"},
         {"recording", ""},
         {"recording", "norecord"},
     };

@@ -42,6 +42,13 @@ TEST(EventSetupRecords, TimeSpans)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->start + " " + r->stop, "08:30 24:00");
     EXPECT_FALSE(setup_recording_window("0000240000"));
+    for (const char *bad : {"-1-1-1-1-1-1", "08000018000x", "250000010000", "240100000000", "086000100000",
+                            "080060100000", "080000240001", " 80000180000"}) {
+        EXPECT_FALSE(setup_span_ok(bad)) << bad;
+        EXPECT_FALSE(setup_rule_window(bad)) << bad;
+        EXPECT_FALSE(setup_recording_window(bad)) << bad;
+    }
+    EXPECT_TRUE(setup_span_ok("000000240000"));
 }
 
 TEST(EventSetupRecords, UncSplitAndFieldForms)
