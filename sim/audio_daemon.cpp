@@ -27,6 +27,8 @@
 namespace {
 constexpr int kBytesPerSecond = 16000;  // 8,000 samples of 16 bits
 constexpr char kPlaybackLog[] = "/.sim/playback.pcm";
+// One line for each playback connection the library closed, once the speaker took its last byte.
+constexpr char kPlaybackEnds[] = "/.sim/playback.log";
 constexpr char kDefaultClip[] = "/etc/wav/w1.wav";
 constexpr int kPollMs = 100;
 constexpr int kCapturePieceMs = 20;
@@ -282,6 +284,8 @@ void SimAudioDaemon::serve_playback(int conn)
         ssize_t n = ::read(conn, buf, want);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            append_file(kPlaybackEnds, "played " + std::to_string(taken) + "\n");
         if (n <= 0)
             return;
         if (taken == 0)

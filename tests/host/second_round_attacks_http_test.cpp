@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -314,10 +316,12 @@ public:
         : client_(port), thread_([this, head = std::move(head), first = std::move(first), line = std::move(line)] {
               if (!client_.connected() || !client_.send(head + first))
                   return;
-              for (int i = 0; i < 120 && !stop_; ++i) {
-                  for (int k = 0; k < 20 && !stop_; ++k)
-                      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                  if (stop_ || !client_.send(line))
+              std::unique_lock<std::mutex> lock(mutex_);
+              for (int i = 0; i < 120; ++i) {
+                  // The pace is what is tested; a stop ends the wait at once.
+                  if (stopped_.wait_for(lock, std::chrono::seconds(1), [this] { return stop_; }))
+                      return;
+                  if (!client_.send(line))
                       return;
               }
           })
@@ -325,14 +329,20 @@ public:
     }
     ~Trickle()
     {
-        stop_ = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        stopped_.notify_all();
         thread_.join();
     }
     HttpClient &client() { return client_; }
 
 private:
     HttpClient client_;
-    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stop_ = false;
     std::thread thread_;
 };
 

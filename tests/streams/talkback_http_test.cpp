@@ -117,14 +117,12 @@ TEST(TalkbackHttp, AacAtEightKilohertzStereoPlaysTheToneAndSixteenKilohertzNothi
     EXPECT_NE(commands(host).find("'mixer2' '-L' '1'"), std::string::npos);
 
     std::string other = clip("tone16k.aac");
-    // The first upload's last frames still reach the speaker at its playing speed.
-    size_t before = 0;
+    // The first upload's last frames still reach the speaker at its playing speed: the speaker
+    // has taken them all when its connection's end is recorded.
     ASSERT_TRUE(wait_until([&] {
-        size_t now = pcm(host).size();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        before = pcm(host).size();
-        return before == now;
+        return host.root().read("/.sim/playback.log").value_or("").find("played ") != std::string::npos;
     }));
+    size_t before = pcm(host).size();
     HttpClient client(host.port());
     ASSERT_TRUE(client.send(upload_head("/toserver.cgi", "audio/aac", other.size()) + other));
     EXPECT_TRUE(wait_until([&] {
