@@ -15,6 +15,14 @@
 using namespace camcgi;
 
 namespace {
+// A window's part as sent or derived; a new entry's default when there is none.
+void queue_or_default(const std::string &key, const std::string &value, bool fresh, const char *fallback)
+{
+    if (!value.empty())
+        queue(key, value);
+    else if (fresh)
+        queue(key, fallback);
+}
 constexpr int kMinutesPerDay = 1440;
 
 std::string hm(int minutes)
@@ -254,18 +262,9 @@ int camcgi::handle_event_fields(const RuleFields &f, bool *changed)
         if (start >= 0 && stop >= 0)
             w.length = stop == 0 && start == 0 ? "24:0" : hm(stop >= start ? stop - start : stop + kMinutesPerDay - start);
     }
-    if (!w.weekdays.empty())
-        queue(k("Weekdays"), w.weekdays);
-    else if (fresh)
-        queue(k("Weekdays"), "1111111");
-    if (!w.start.empty())
-        queue(k("Starttime"), w.start);
-    else if (fresh)
-        queue(k("Starttime"), "0:0");
-    if (!w.length.empty())
-        queue(k("Duration"), w.length);
-    else if (fresh)
-        queue(k("Duration"), "24:0");
+    queue_or_default(k("Weekdays"), w.weekdays, fresh, "1111111");
+    queue_or_default(k("Starttime"), w.start, fresh, "0:0");
+    queue_or_default(k("Duration"), w.length, fresh, "24:0");
     if (fresh)
         queue(k("ScheduleInterval"), "60");
 
@@ -452,18 +451,9 @@ int camcgi::handle_recording_fields(const RecordingFields &f)
             w.stop = hm(stop > kMinutesPerDay ? stop - kMinutesPerDay : stop);
         }
     }
-    if (!w.weekdays.empty())
-        queue(k("Weekdays"), w.weekdays);
-    else if (fresh)
-        queue(k("Weekdays"), "1111111");
-    if (!w.start.empty())
-        queue(k("Starttime"), w.start);
-    else if (fresh)
-        queue(k("Starttime"), "0:0");
-    if (!w.stop.empty())
-        queue(k("Stoptime"), w.stop);
-    else if (fresh)
-        queue(k("Stoptime"), "24:00");
+    queue_or_default(k("Weekdays"), w.weekdays, fresh, "1111111");
+    queue_or_default(k("Starttime"), w.start, fresh, "0:0");
+    queue_or_default(k("Stoptime"), w.stop, fresh, "24:00");
 
     if (f.free_space > 0)
         queue(k("MaxFreeSpace"), std::to_string(f.free_space));
